@@ -1,0 +1,94 @@
+// The services of a running program that components reach through their world: screen, platform,
+// folders, named resources, the persistent store, input state and quitting. Built by the program's
+// front end (window or headless) from the command line; tests build their own.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include <glm/glm.hpp>
+
+namespace lumetta {
+
+class engine_log;
+class persistent_store;
+
+enum class platform_kind { desktop, android };
+
+// Pixel sizes. The native size is the display's (the window's drawable at start); the current
+// resolution is what the front end renders at and scales to the window.
+class screen {
+public:
+    glm::ivec2 native_size() const { return m_native; }
+    glm::ivec2 resolution() const { return m_resolution; }
+    bool full_screen() const { return m_full_screen; }
+    void set_native_size(glm::ivec2 size);  // also resets the resolution to it
+    void set_resolution(int width, int height, bool full_screen);
+    std::uint64_t revision() const { return m_revision; }
+
+private:
+    glm::ivec2 m_native{2400, 1080};
+    glm::ivec2 m_resolution{2400, 1080};
+    bool m_full_screen = true;
+    std::uint64_t m_revision = 0;
+};
+
+struct folders {
+    std::filesystem::path assets;        // what ships: language table, models, scene description
+    std::filesystem::path data;          // store, logs, snapshots
+    std::filesystem::path photos;        // photos and bare screenshot names
+    std::filesystem::path android_root;  // prefix for Android paths when emulating the phone
+};
+
+// Named resources below the assets folder. A name is a relative path; the extension may be left
+// out ("config/language" finds "config/language.csv"). Names that climb out of the folder are refused.
+class resources {
+public:
+    explicit resources(std::filesystem::path root = {}) : m_root(std::move(root)) {}
+    const std::filesystem::path& root() const { return m_root; }
+    std::optional<std::filesystem::path> resolve(const std::string& name) const;
+    std::optional<std::string> read_text(const std::string& name) const;
+
+private:
+    std::filesystem::path m_root;
+};
+
+// Keys held and touches down, as the front end last saw them.
+struct input_state {
+    std::set<char> keys_held;  // upper-case letters
+    int touch_count = 0;
+    bool key(char c) const { return keys_held.count(c) != 0; }
+};
+
+class engine {
+public:
+    explicit engine(engine_log& log) : m_log(log) {}
+    engine_log& log() const { return m_log; }
+
+    class screen screen;
+    platform_kind platform = platform_kind::desktop;
+    std::string system_language = "en";  // a locale name such as "zh_CN", "zh_TW", "zh", "en_US"
+    struct folders folders;
+    class resources resources;
+    persistent_store* store = nullptr;
+    input_state input;
+
+    void request_quit() { m_quit = true; }
+    bool quit_requested() const { return m_quit; }
+
+private:
+    engine_log& m_log;
+    bool m_quit = false;
+};
+
+// The system language from the environment as the desktop C library sees it: LC_ALL, then
+// LC_MESSAGES, then LANG; "C"/"POSIX"/unset give "en".
+std::string system_language_from_environment();
+// XDG folders: $XDG_DATA_HOME (or ~/.local/share) and the user's Pictures folder, each + "lumetta".
+std::filesystem::path default_data_folder();
+std::filesystem::path default_photos_folder();
+
+}  // namespace lumetta
