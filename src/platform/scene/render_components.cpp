@@ -50,6 +50,8 @@ glm::vec3 camera::world_to_screen_point(const glm::vec3& p, glm::ivec2 size) con
     return {rect.x + (ndc_x + 1.0f) * 0.5f * rect.z, rect.y + (ndc_y + 1.0f) * 0.5f * rect.w, c.z};
 }
 
+void camera::remap(const reference_map& refs) { refs.fix(post_volume); }
+
 // ---- skinned mesh ----
 
 std::string skinned_mesh::blend_shape_name(int i) const {

@@ -28,6 +28,8 @@ struct ray {
     glm::vec3 direction{0.0f, 0.0f, 1.0f};  // unit length
 };
 
+class volume;
+
 class camera : public component_base<camera> {
 public:
     float fov_deg = 60.0f;  // vertical field of view
@@ -39,6 +41,7 @@ public:
     glm::vec4 clear_color{0.08f, 0.08f, 0.09f, 1.0f};
     int depth = 0;                 // cameras render in increasing depth
     bool post_processing = true;   // run the volume's effects on this camera's image
+    class volume* post_volume = nullptr;  // whose profile; null: the first running volume
     std::shared_ptr<render_texture> target;  // null: the screen
     // Render once into target at the next render phase, then clear this flag (the camera need
     // not be enabled for that).
@@ -49,6 +52,7 @@ public:
     glm::mat4 view_matrix() const;  // scene space, left-handed
     // Ray from the camera through a pixel of a target of the given size (origin bottom-left).
     ray screen_point_to_ray(glm::vec2 pixel, glm::ivec2 target_size) const;
+    void remap(const reference_map& refs) override;
     // Where a world point lands in pixels (z = distance along the view axis), for gizmos and tests.
     glm::vec3 world_to_screen_point(const glm::vec3& p, glm::ivec2 target_size) const;
 };
