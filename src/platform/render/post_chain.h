@@ -1,0 +1,49 @@
+// The picture effects after the scene pass: depth of field, bloom, one colour pass (exposure, white
+// balance, contrast, saturation, tone map to sRGB) and vignette, from a camera's HDR colour and depth
+// into its pixel rectangle of an RGBA8 framebuffer.
+#pragma once
+
+#include <memory>
+
+#include <epoxy/gl.h>
+#include <glm/glm.hpp>
+
+namespace lumetta {
+
+class engine_log;
+struct post_profile;
+
+struct post_inputs {
+    GLuint hdr_color = 0;  // RGBA16F texture, linear scene-referred colour, size = size
+    // Depth texture of the same pass (DEPTH_COMPONENT24/32F), standard GL perspective depth in 0..1
+    // (not reversed). The chain samples it through its own sampler, so its texture state is free.
+    GLuint depth = 0;
+    glm::ivec2 size{0};    // of the two textures
+    float near_m = 0.05f, far_m = 200.0f;  // the camera's clip planes, to linearise depth
+    float fov_deg = 60.0f;                 // the camera's vertical field of view
+    const post_profile* profile = nullptr; // null: tone map only
+    GLuint output_fbo = 0;                 // RGBA8 framebuffer that receives the sRGB image
+    glm::ivec4 output_rect{0};             // x, y, w, h in output_fbo pixels
+};
+
+class post_chain {
+public:
+    post_chain();
+    ~post_chain();  // touches no GL: call release() while the context is still current
+    post_chain(const post_chain&) = delete;
+    post_chain& operator=(const post_chain&) = delete;
+
+    // Compiles the shaders in the current context; false (and an error line) when that fails.
+    bool init(engine_log& log);
+    // Runs the effects the profile has active. Leaves the output framebuffer bound and blending,
+    // depth and scissor tests off. Intermediate targets are kept per input size.
+    void run(const post_inputs& in);
+    // Frees every GL object; init() may be called again afterwards.
+    void release();
+
+private:
+    struct impl;
+    std::unique_ptr<impl> m_impl;
+};
+
+}  // namespace lumetta
