@@ -1,0 +1,43 @@
+// PNG encoding for photos and snapshots, and the atomic file write that stores them. Photos are
+// opaque, so everything is written as 8-bit RGB: SUB-filtered rows, one fast deflate pass.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace lumetta {
+
+// A text chunk. Both strings are UTF-8. The keyword must be 1-79 printable Latin-1 characters with
+// no leading, trailing or doubled spaces (the PNG rule). Text that fits Latin-1 is stored as tEXt,
+// anything else as iTXt; invalid UTF-8 in the text becomes U+FFFD and NULs are dropped.
+struct png_text {
+    std::string keyword;
+    std::string text;
+};
+
+// Encodes `height` rows of `width` RGB8 pixels, `stride_bytes` apart (at least width * 3).
+// `rows_bottom_up` says the first row in memory is the bottom of the picture (GL read-back order);
+// the file is always written top-down. Returns the whole file, or an empty vector when the
+// arguments are unusable (null pixels, a non-positive size, a short stride, a bad keyword).
+// Safe to call from several threads at once: each thread keeps its own compressor.
+std::vector<std::uint8_t> encode_png_rgb(const std::uint8_t* rgb, int width, int height,
+                                         std::size_t stride_bytes, bool rows_bottom_up,
+                                         const std::vector<png_text>& texts = {});
+
+// The same for RGBA8 input as `read_pixels` returns it (stride at least width * 4); alpha is
+// dropped while the rows are filtered, so no RGB copy of the picture is made.
+std::vector<std::uint8_t> encode_png_rgba_as_rgb(const std::uint8_t* rgba, int width, int height,
+                                                 std::size_t stride_bytes, bool rows_bottom_up,
+                                                 const std::vector<png_text>& texts = {});
+
+// Writes `bytes` to a temporary file beside `path`, flushes it to disk and renames it over `path`,
+// so readers see either the old file or the whole new one. On failure (disk full, missing or
+// unwritable folder, `path` is a folder) the temporary file is removed, `path` is untouched, and
+// `error` says what failed and why.
+bool write_file_atomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+                           std::string& error);
+
+}  // namespace lumetta

@@ -1,0 +1,340 @@
+#include "platform/png_writer.h"
+
+#include <gtest/gtest.h>
+#include <libdeflate.h>
+#include <stb/stb_image.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace lumetta {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+// ---------------------------------------------------------------------------------------------
+// A reader of our own for the chunk list, so the framing is checked by something other than the
+// code that wrote it (stb_image skips what it does not know, including bad text chunks).
+// ---------------------------------------------------------------------------------------------
+
+std::uint32_t reference_crc(const std::uint8_t* p, std::size_t n) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+std::uint32_t get_u32(const std::uint8_t* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+struct chunk {
+    std::string type;
+    std::vector<std::uint8_t> body;
+};
+
+// Fails the test on a bad signature, a chunk running past the end, a CRC mismatch or trailing bytes.
+std::vector<chunk> parse_chunks(const std::vector<std::uint8_t>& file) {
+    static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<chunk> chunks;
+    if (file.size() < 8 || std::memcmp(file.data(), signature, 8) != 0) {
+        ADD_FAILURE() << "no PNG signature";
+        return chunks;
+    }
+    std::size_t at = 8;
+    while (at < file.size()) {
+        if (file.size() - at < 12) {
+            ADD_FAILURE() << "truncated chunk header at " << at;
+            return chunks;
+        }
+        std::uint32_t size = get_u32(&file[at]);
+        if (size > file.size() - at - 12) {
+            ADD_FAILURE() << "chunk at " << at << " runs past the end";
+            return chunks;
+        }
+        chunk c;
+        c.type.assign(reinterpret_cast<const char*>(&file[at + 4]), 4);
+        c.body.assign(file.begin() + at + 8, file.begin() + at + 8 + size);
+        EXPECT_EQ(get_u32(&file[at + 8 + size]), reference_crc(&file[at + 4], size + 4)) << "CRC of " << c.type;
+        chunks.push_back(std::move(c));
+        at += 12 + size;
+        if (chunks.back().type == "IEND") break;
+    }
+    EXPECT_EQ(at, file.size()) << "bytes after IEND";
+    return chunks;
+}
+
+std::vector<std::string> chunk_types(const std::vector<chunk>& chunks) {
+    std::vector<std::string> types;
+    for (const auto& c : chunks) types.push_back(c.type);
+    return types;
+}
+
+std::vector<std::uint8_t> inflate(const std::vector<std::uint8_t>& zlib, std::size_t expected_size) {
+    std::vector<std::uint8_t> out(expected_size);
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    std::size_t actual = 0;
+    libdeflate_result r = libdeflate_zlib_decompress(d, zlib.data(), zlib.size(), out.data(), out.size(), &actual);
+    libdeflate_free_decompressor(d);
+    EXPECT_EQ(r, LIBDEFLATE_SUCCESS);
+    EXPECT_EQ(actual, expected_size);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pixels survive the round trip
+// ---------------------------------------------------------------------------------------------
+
+struct round_trip_case {
+    int width;
+    int height;
+    bool rgba_input;
+    bool bottom_up;
+};
+
+std::string case_name(const testing::TestParamInfo<round_trip_case>& info) {
+    const auto& c = info.param;
+    return std::to_string(c.width) + "x" + std::to_string(c.height) + (c.rgba_input ? "_rgba" : "_rgb") +
+           (c.bottom_up ? "_bottom_up" : "_top_down");
+}
+
+class png_round_trip : public testing::TestWithParam<round_trip_case> {};
+
+// Random bytes make every SUB difference wrap around at some point; the padding between rows is
+// filled with a marker so that reading past a row's end shows up as a wrong pixel.
+TEST_P(png_round_trip, every_pixel_decodes_to_its_input) {
+    const auto c = GetParam();
+    const std::size_t in_pixel = c.rgba_input ? 4 : 3;
+    const std::size_t stride = c.width * in_pixel + 5;
+    std::vector<std::uint8_t> input(stride * c.height, 0xA5);
+    std::mt19937 rng(static_cast<unsigned>(c.width * 131 + c.height));
+    for (int y = 0; y < c.height; ++y)
+        for (std::size_t x = 0; x < c.width * in_pixel; ++x) input[y * stride + x] = static_cast<std::uint8_t>(rng());
+
+    std::vector<std::uint8_t> png = c.rgba_input
+        ? encode_png_rgba_as_rgb(input.data(), c.width, c.height, stride, c.bottom_up)
+        : encode_png_rgb(input.data(), c.width, c.height, stride, c.bottom_up);
+    ASSERT_FALSE(png.empty());
+
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* decoded = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &channels, 0);
+    ASSERT_NE(decoded, nullptr) << stbi_failure_reason();
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+    EXPECT_EQ(channels, 3);
+    int wrong = 0;
+    for (int y = 0; y < h && wrong < 5; ++y) {
+        int src_y = c.bottom_up ? c.height - 1 - y : y;
+        for (int x = 0; x < w && wrong < 5; ++x) {
+            for (int ch = 0; ch < 3; ++ch) {
+                int got = decoded[(y * w + x) * 3 + ch];
+                int want = input[src_y * stride + x * in_pixel + ch];
+                if (got != want) {
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << ch << ": " << got << " != " << want;
+                    ++wrong;
+                }
+            }
+        }
+    }
+    stbi_image_free(decoded);
+}
+
+std::vector<round_trip_case> round_trip_cases() {
+    std::vector<round_trip_case> cases;
+    for (auto [w, h] : {std::pair{1, 1}, {3, 5}, {257, 3}})
+        for (bool rgba : {false, true})
+            for (bool bottom_up : {false, true}) cases.push_back({w, h, rgba, bottom_up});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(sizes_layouts_and_row_orders, png_round_trip, testing::ValuesIn(round_trip_cases()),
+                         case_name);
+
+// ---------------------------------------------------------------------------------------------
+// File structure
+// ---------------------------------------------------------------------------------------------
+
+TEST(png_writer, writes_ihdr_texts_one_idat_iend_with_sub_on_every_row) {
+    const int width = 7, height = 4;
+    std::vector<std::uint8_t> rgb(width * 3 * height);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 37);
+    std::vector<png_text> texts = {{"Software", "Lumetta"}, {"Title", "照片"}};
+    auto png = encode_png_rgb(rgb.data(), width, height, width * 3, false, texts);
+    auto chunks = parse_chunks(png);
+    ASSERT_EQ(chunk_types(chunks), (std::vector<std::string>{"IHDR", "tEXt", "iTXt", "IDAT", "IEND"}));
+
+    const auto& ihdr = chunks[0].body;
+    ASSERT_EQ(ihdr.size(), 13u);
+    EXPECT_EQ(get_u32(&ihdr[0]), 7u);
+    EXPECT_EQ(get_u32(&ihdr[4]), 4u);
+    EXPECT_EQ(ihdr[8], 8) << "bit depth";
+    EXPECT_EQ(ihdr[9], 2) << "colour type RGB";
+    EXPECT_EQ(ihdr[12], 0) << "interlace";
+
+    const std::size_t row = 1 + width * 3;
+    auto raw = inflate(chunks[3].body, row * height);
+    for (int y = 0; y < height; ++y) EXPECT_EQ(raw[y * row], 1) << "filter of row " << y;
+    EXPECT_TRUE(chunks[4].body.empty());
+}
+
+struct text_case {
+    const char* label;
+    png_text text;
+    const char* chunk_type;
+    std::string body;
+};
+
+// Latin-1 text must be converted from UTF-8, not copied: a reader takes tEXt bytes as Latin-1.
+TEST(png_writer, text_chunks_use_latin1_when_they_can_and_utf8_itxt_otherwise) {
+    const std::vector<text_case> cases = {
+        {"ascii", {"Software", "Lumetta 1.0"}, "tEXt", "Software\0Lumetta 1.0"s},
+        {"latin1", {"Comment", "caf\xC3\xA9 \xC2\xBD"}, "tEXt", "Comment\0caf\xE9 \xBD"s},
+        {"latin1 keyword", {"Gr\xC3\xB6\xC3\x9F" "e", "1"}, "tEXt", "Gr\xF6\xDF" "e\0" "1"s},
+        // keyword, then: end of keyword, not compressed, method 0, no language, no translated keyword
+        {"cjk", {"Title", "\xE7\x85\xA7\xE7\x89\x87"}, "iTXt", "Title\0\0\0\0\0\xE7\x85\xA7\xE7\x89\x87"s},
+        {"invalid utf8 kept readable", {"Title", "a\xFF\xE7\x85"}, "iTXt",
+         "Title\0\0\0\0\0" "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"s},
+        {"nul dropped", {"Comment", "a\0b"s}, "tEXt", "Comment\0" "ab"s},
+        {"empty text", {"Comment", ""}, "tEXt", "Comment\0"s},
+    };
+    const std::uint8_t pixel[3] = {1, 2, 3};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto chunks = parse_chunks(encode_png_rgb(pixel, 1, 1, 3, false, {c.text}));
+        ASSERT_EQ(chunks.size(), 4u);
+        EXPECT_EQ(chunks[1].type, c.chunk_type);
+        EXPECT_EQ(std::string(chunks[1].body.begin(), chunks[1].body.end()), c.body);
+    }
+}
+
+TEST(png_writer, refuses_unusable_arguments) {
+    std::vector<std::uint8_t> px(4 * 4 * 4, 0);
+    struct bad_case {
+        const char* label;
+        const std::uint8_t* pixels;
+        int width, height;
+        std::size_t stride;
+        std::vector<png_text> texts;
+    };
+    const std::vector<bad_case> cases = {
+        {"null pixels", nullptr, 2, 2, 6, {}},
+        {"zero width", px.data(), 0, 2, 6, {}},
+        {"negative height", px.data(), 2, -1, 6, {}},
+        {"short stride", px.data(), 2, 2, 5, {}},
+        {"empty keyword", px.data(), 2, 2, 6, {{"", "x"}}},
+        {"keyword too long", px.data(), 2, 2, 6, {{std::string(80, 'k'), "x"}}},
+        {"leading space", px.data(), 2, 2, 6, {{" Title", "x"}}},
+        {"trailing space", px.data(), 2, 2, 6, {{"Title ", "x"}}},
+        {"double space", px.data(), 2, 2, 6, {{"Creation  Time", "x"}}},
+        {"control character", px.data(), 2, 2, 6, {{"Ti\ntle", "x"}}},
+        {"outside latin1", px.data(), 2, 2, 6, {{"\xE7\x85\xA7", "x"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_TRUE(encode_png_rgb(c.pixels, c.width, c.height, c.stride, false, c.texts).empty());
+    }
+    EXPECT_TRUE(encode_png_rgba_as_rgb(px.data(), 2, 2, 7, false).empty()) << "RGBA stride below width * 4";
+    EXPECT_FALSE(encode_png_rgb(px.data(), 2, 2, 6, false, {{std::string(79, 'k'), "x"}}).empty())
+        << "79 characters is the longest keyword allowed";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Atomic write
+// ---------------------------------------------------------------------------------------------
+
+class atomic_write : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("lumetta_png_writer_" + std::to_string(::getpid()) + "_" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static std::string read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    static void write_plain(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+    fs::path folder;
+};
+
+TEST_F(atomic_write, replaces_the_file_and_leaves_nothing_else) {
+    const fs::path target = folder / "photo.png";
+    write_plain(target, "old contents that are longer than the new ones");
+    std::string error = "stale";
+    ASSERT_TRUE(write_file_atomically(target, {'n', 'e', 'w'}, error)) << error;
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(read(target), "new");
+    EXPECT_EQ(entries(), std::vector<std::string>{"photo.png"});
+
+    ASSERT_TRUE(write_file_atomically(folder / "empty.bin", {}, error)) << error;
+    EXPECT_EQ(fs::file_size(folder / "empty.bin"), 0u);
+}
+
+TEST_F(atomic_write, missing_folder_or_folder_in_the_way_fails_with_reason_and_no_leftovers) {
+    std::string error;
+    EXPECT_FALSE(write_file_atomically(folder / "no_such_folder" / "a.png", {1, 2, 3}, error));
+    EXPECT_NE(error.find("no_such_folder"), std::string::npos) << error;
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+
+    // The rename is the step that fails here, after the temporary file was complete.
+    fs::create_directory(folder / "taken.png");
+    error.clear();
+    EXPECT_FALSE(write_file_atomically(folder / "taken.png", {1, 2, 3}, error));
+    EXPECT_NE(error.find("taken.png"), std::string::npos) << error;
+    EXPECT_EQ(entries(), std::vector<std::string>{"taken.png"});
+    EXPECT_TRUE(fs::is_directory(folder / "taken.png"));
+
+    // A regular file where the folder should be; this holds even when the tests run as root.
+    write_plain(folder / "plain", "x");
+    error.clear();
+    EXPECT_FALSE(write_file_atomically(folder / "plain" / "a.png", {1}, error));
+    EXPECT_FALSE(error.empty());
+}
+
+// A file size limit makes write() fail part-way just as a full disk does.
+TEST_F(atomic_write, short_write_keeps_the_old_file_and_removes_the_temporary) {
+    const fs::path target = folder / "photo.png";
+    write_plain(target, "old");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    std::string error;
+    bool ok = write_file_atomically(target, std::vector<std::uint8_t>(100000, 7), error);
+
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find("photo.png"), std::string::npos) << error;
+    EXPECT_NE(error.find("too large"), std::string::npos) << error;
+    EXPECT_EQ(read(target), "old");
+    EXPECT_EQ(entries(), std::vector<std::string>{"photo.png"});
+}
+
+}  // namespace
+}  // namespace lumetta
