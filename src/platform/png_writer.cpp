@@ -28,6 +28,7 @@ struct scratch {
     std::unique_ptr<libdeflate_compressor, compressor_deleter> compressor;
     std::unique_ptr<std::uint8_t[]> filtered;  // uninitialised on purpose: every byte is written
     std::size_t filtered_capacity = 0;
+    std::vector<std::uint8_t> rgb_row;         // one row with alpha dropped
 
     std::uint8_t* filtered_buffer(std::size_t size) {
         if (size > filtered_capacity) {
@@ -55,26 +56,32 @@ scratch& thread_scratch() {
 
 constexpr std::uint8_t filter_sub = 1;
 
+// Sixteen bytes at a time through the compiler's portable vector type (SSE2 on x86, NEON on ARM);
+// the plain byte loop is not vectorised at -O2 and costs more than ten times as much.
+using u8x16 = std::uint8_t __attribute__((vector_size(16)));
+
 void filter_row_rgb(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, std::size_t row_bytes) {
     out[0] = filter_sub;
     ++out;
-    std::size_t first = row_bytes < 3 ? row_bytes : 3;
-    for (std::size_t i = 0; i < first; ++i) out[i] = in[i];
-    for (std::size_t i = 3; i < row_bytes; ++i) out[i] = static_cast<std::uint8_t>(in[i] - in[i - 3]);
+    std::size_t i = 0;
+    for (; i < row_bytes && i < 3; ++i) out[i] = in[i];
+    for (; i + 16 <= row_bytes; i += 16) {
+        u8x16 here, left;
+        std::memcpy(&here, in + i, 16);
+        std::memcpy(&left, in + i - 3, 16);
+        here -= left;
+        std::memcpy(out + i, &here, 16);
+    }
+    for (; i < row_bytes; ++i) out[i] = static_cast<std::uint8_t>(in[i] - in[i - 3]);
 }
 
-void filter_row_rgba(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, std::size_t width) {
-    out[0] = filter_sub;
-    ++out;
-    out[0] = in[0];
-    out[1] = in[1];
-    out[2] = in[2];
-    for (std::size_t x = 1; x < width; ++x) {
-        const std::uint8_t* p = in + 4 * x;
-        std::uint8_t* o = out + 3 * x;
-        o[0] = static_cast<std::uint8_t>(p[0] - p[-4]);
-        o[1] = static_cast<std::uint8_t>(p[1] - p[-3]);
-        o[2] = static_cast<std::uint8_t>(p[2] - p[-2]);
+// Dropping alpha into a row-sized buffer that stays in cache, then filtering that, is faster than
+// filtering straight from RGBA: byte shuffles have no cheap portable form.
+void drop_alpha(const std::uint8_t* __restrict rgba, std::uint8_t* __restrict rgb, std::size_t width) {
+    for (std::size_t x = 0; x < width; ++x) {
+        rgb[3 * x] = rgba[4 * x];
+        rgb[3 * x + 1] = rgba[4 * x + 1];
+        rgb[3 * x + 2] = rgba[4 * x + 2];
     }
 }
 
@@ -230,15 +237,17 @@ std::vector<std::uint8_t> encode(const std::uint8_t* pixels, int width, int heig
     scratch& s = thread_scratch();
     std::uint8_t* filtered = s.filtered_buffer(filtered_size);
     if (!s.compressor || !filtered) return {};
+    if (layout == pixel_layout::rgba) s.rgb_row.resize(row_bytes);
 
     for (std::size_t y = 0; y < h; ++y) {
         std::size_t src_row = rows_bottom_up ? h - 1 - y : y;
         const std::uint8_t* in = pixels + src_row * stride_bytes;
         std::uint8_t* out = filtered + y * (row_bytes + 1);
-        if (layout == pixel_layout::rgba)
-            filter_row_rgba(in, out, w);
-        else
-            filter_row_rgb(in, out, row_bytes);
+        if (layout == pixel_layout::rgba) {
+            drop_alpha(in, s.rgb_row.data(), w);
+            in = s.rgb_row.data();
+        }
+        filter_row_rgb(in, out, row_bytes);
     }
 
     // Compress straight into the file image so the compressed stream is never copied.
