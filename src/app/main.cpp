@@ -1,1 +1,30 @@
-int main() { return 0; }
+// lumetta: the posing and photo studio, in a window or headless.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/headless_runner.h"
+#if __has_include("platform/model/model_instance.h")
+#include "platform/model/gltf_loader.h"
+#define LUMETTA_HAS_MODELS 1
+#endif
+
+int main(int argc, char** argv) {
+    using namespace lumetta;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    auto cl = parse_command_line(args, error);
+    if (!cl) {
+        std::cerr << "lumetta: " << error << "\n";
+        return 2;
+    }
+    if (cl->help) {
+        std::cout << command_line_help();
+        return 0;
+    }
+#ifdef LUMETTA_HAS_MODELS
+    if (cl->check_model) return check_model_command(*cl->check_model, std::cout, std::cerr);
+#endif
+    return run_headless(*cl);
+}

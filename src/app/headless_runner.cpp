@@ -1,0 +1,34 @@
+#include "app/headless_runner.h"
+
+#include <iostream>
+
+#include "app/script_runner.h"
+#include "app/studio_app.h"
+#include "persistence/ui_save.h"
+
+namespace lumetta {
+
+int run_headless(const command_line& cl) {
+    studio_app app(cl);
+    app.log().set_echo_to_stderr(true);
+    if (!app.init(cl.native_size.value_or(glm::ivec2{2400, 1080}))) return 1;
+    app.frame();  // start-up: the hub starts and restores the autosave
+    if (cl.print_record) {
+        std::string error;
+        ui_save* panel = app.save_panel();
+        const std::string record = panel ? panel->build_record(error) : std::string{};
+        if (record.empty()) {
+            app.log().error("cannot write the scene record: " + error);
+            return 1;
+        }
+        std::cout << record << "\n";
+        return 0;
+    }
+    if (cl.script) {
+        script_runner runner(app, std::cout);
+        return runner.run_file(*cl.script);
+    }
+    return 0;
+}
+
+}  // namespace lumetta

@@ -1,0 +1,207 @@
+// Scene-description kinds of the engine layer.
+#include "app/component_registry.h"
+#include "platform/engine.h"
+#include "platform/image_file.h"
+#include "platform/primitives.h"
+#include "platform/scene/render_components.h"
+#include "platform/ui/label.h"
+
+namespace lumetta {
+
+using nlohmann::json;
+
+namespace {
+
+std::shared_ptr<mesh_data> mesh_from(const json& j, fields& f) {
+    auto nums = [&](const char* key, std::size_t n) -> std::vector<float> {
+        const json& v = j.at(key);
+        std::vector<float> out;
+        if (v.is_number()) out.push_back(v.get<float>());
+        else if (v.is_array())
+            for (const auto& e : v)
+                if (e.is_number()) out.push_back(e.get<float>());
+        if (out.size() < n) {
+            f.error(std::string("mesh ") + key + " needs " + std::to_string(n) + " numbers");
+            out.resize(n, 1.0f);
+        }
+        return out;
+    };
+    if (!j.is_object() || j.size() != 1) {
+        f.error("mesh must be one of {\"quad\": [w, h]}, {\"floor\": [w, d, cells]}, {\"box\": [x, y, z]}, {\"sphere\": r}");
+        return make_quad(1, 1);
+    }
+    if (j.contains("quad")) {
+        auto v = nums("quad", 2);
+        return make_quad(v[0], v[1]);
+    }
+    if (j.contains("floor")) {
+        auto v = nums("floor", 2);
+        return make_floor(v[0], v[1], v.size() > 2 ? static_cast<int>(v[2]) : 1);
+    }
+    if (j.contains("box")) {
+        auto v = nums("box", 3);
+        return make_box({v[0], v[1], v[2]});
+    }
+    if (j.contains("sphere")) {
+        auto v = nums("sphere", 1);
+        return make_sphere(v[0]);
+    }
+    f.error("unknown mesh kind '" + j.begin().key() + "'");
+    return make_quad(1, 1);
+}
+
+material material_from(const json& j, fields& parent) {
+    material m;
+    if (!j.is_object()) {
+        parent.error("material must be an object");
+        return m;
+    }
+    scene_refs* none = nullptr;
+    (void)none;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
+        const json& v = it.value();
+        auto vec = [&](int n, float* out) {
+            if (!v.is_array() || static_cast<int>(v.size()) != n) return parent.error("material " + key + " needs " + std::to_string(n) + " numbers");
+            for (int i = 0; i < n; ++i) out[i] = v[i].get<float>();
+        };
+        if (key == "kind") {
+            const std::string k = v.get<std::string>();
+            if (k == "standard") m.kind = material_kind::standard;
+            else if (k == "backdrop") m.kind = material_kind::backdrop;
+            else if (k == "unlit") m.kind = material_kind::unlit;
+            else parent.error("material kind '" + k + "' is not standard, backdrop or unlit");
+        } else if (key == "name") m.name = v.get<std::string>();
+        else if (key == "base_color") vec(4, &m.base_color.x);
+        else if (key == "emissive") vec(3, &m.emissive.x);
+        else if (key == "metallic") m.metallic = v.get<float>();
+        else if (key == "roughness") m.roughness = v.get<float>();
+        else if (key == "double_sided") m.double_sided = v.get<bool>();
+        else if (key == "blend") m.blend = v.get<bool>();
+        else if (key == "texture") {
+            const std::string name = v.get<std::string>();
+            auto file = parent.services().resources.resolve(name);
+            std::string error;
+            if (!file) parent.error("material texture '" + name + "' not found");
+            else if (auto img = load_image_file(*file, error)) m.base_color_texture = img;
+            else parent.error(error);
+        } else if (key == "floats") {
+            for (auto f = v.begin(); f != v.end(); ++f) m.set_float(f.key(), f.value().get<float>());
+        } else {
+            parent.error("unknown material field '" + key + "'");
+        }
+    }
+    return m;
+}
+
+}  // namespace
+
+void register_platform_components(component_registry& r) {
+    r.add<camera>("camera", [](camera& c, fields& f) {
+        f.value("fov_deg", c.fov_deg);
+        f.value("near_m", c.near_m);
+        f.value("far_m", c.far_m);
+        f.value("culling_mask", c.culling_mask);
+        if (const json* layers = f.raw("layers")) {
+            c.culling_mask = 0;
+            for (const auto& l : *layers) c.culling_mask |= 1u << (l.get<int>() & 31);
+        }
+        f.value("viewport", c.viewport);
+        f.value("clear_color", c.clear_color);
+        f.value("depth", c.depth);
+        f.value("post_processing", c.post_processing);
+        f.component_ref("post_volume", c.post_volume, false);
+    });
+    r.add<light>("light", [](light& l, fields& f) {
+        std::string type, shadows;
+        f.value("light_type", type);
+        if (type == "spot") l.type = light_type::spot;
+        else if (type == "directional") l.type = light_type::directional;
+        else if (type == "point" || type.empty()) l.type = light_type::point;
+        else f.error("light_type '" + type + "' is not spot, directional or point");
+        f.value("shadows", shadows);
+        if (shadows == "hard") l.shadows = shadow_mode::hard;
+        else if (shadows == "soft") l.shadows = shadow_mode::soft;
+        else if (shadows == "none" || shadows.empty()) l.shadows = shadow_mode::none;
+        else f.error("shadows '" + shadows + "' is not none, hard or soft");
+        f.value("intensity", l.intensity);
+        f.value("color", l.color);
+        f.value("shadow_strength", l.shadow_strength);
+        f.value("range_m", l.range_m);
+        f.value("spot_angle_deg", l.spot_angle_deg);
+        f.value("inner_spot_angle_deg", l.inner_spot_angle_deg);
+    });
+    r.add<mesh_renderer>("mesh_renderer", [](mesh_renderer& m, fields& f) {
+        if (const json* mesh = f.raw("mesh")) m.mesh = mesh_from(*mesh, f);
+        else f.error("mesh is required");
+        if (const json* mat = f.raw("material")) m.materials = {material_from(*mat, f)};
+        if (m.materials.empty()) m.materials.emplace_back();
+        f.value("cast_shadows", m.cast_shadows);
+        f.value("receive_shadows", m.receive_shadows);
+    });
+    r.add<line_renderer>("line_renderer", [](line_renderer& l, fields& f) {
+        if (const json* pts = f.raw("points"))
+            for (const auto& p : *pts) l.points.push_back({p.at(0).get<float>(), p.at(1).get<float>(), p.at(2).get<float>()});
+        f.value("loop", l.loop);
+        f.value("world_space", l.world_space);
+        f.value("width_px", l.width_px);
+        f.value("color", l.color);
+    });
+    r.add<volume>("volume", [](volume& v, fields& f) {
+        const json* effects = f.raw("effects");
+        if (!effects) return;
+        auto num = [&](const json& e, const char* key, auto setter) {
+            if (e.contains(key)) setter(e.at(key).get<float>());
+        };
+        auto active = [&](const json& e) { return e.value("active", true); };
+        if (effects->contains("color")) {
+            const json& e = effects->at("color");
+            auto& c = v.profile.color.emplace();
+            c.active = active(e);
+            num(e, "post_exposure", [&](float x) { c.set_post_exposure(x); });
+            num(e, "contrast", [&](float x) { c.set_contrast(x); });
+            num(e, "saturation", [&](float x) { c.set_saturation(x); });
+        }
+        if (effects->contains("bloom")) {
+            const json& e = effects->at("bloom");
+            auto& b = v.profile.bloom.emplace();
+            b.active = active(e);
+            num(e, "threshold", [&](float x) { b.set_threshold(x); });
+            num(e, "intensity", [&](float x) { b.set_intensity(x); });
+            num(e, "scatter", [&](float x) { b.set_scatter(x); });
+            if (e.contains("tint")) {
+                const json& t = e.at("tint");
+                b.set_tint({t.at(0).get<float>(), t.at(1).get<float>(), t.at(2).get<float>(), t.at(3).get<float>()});
+            }
+        }
+        if (effects->contains("depth")) {
+            const json& e = effects->at("depth");
+            auto& d = v.profile.depth.emplace();
+            d.active = active(e);
+            num(e, "focus_distance", [&](float x) { d.set_focus_distance(x); });
+            num(e, "focal_length", [&](float x) { d.set_focal_length(x); });
+            num(e, "aperture", [&](float x) { d.set_aperture(x); });
+        }
+        if (effects->contains("white")) {
+            const json& e = effects->at("white");
+            auto& w = v.profile.white.emplace();
+            w.active = active(e);
+            num(e, "temperature", [&](float x) { w.set_temperature(x); });
+            num(e, "tint", [&](float x) { w.set_tint(x); });
+        }
+        if (effects->contains("vignette")) {
+            const json& e = effects->at("vignette");
+            auto& w = v.profile.vignette.emplace();
+            w.active = active(e);
+            num(e, "intensity", [&](float x) { w.set_intensity(x); });
+            num(e, "smoothness", [&](float x) { w.set_smoothness(x); });
+        }
+    });
+    r.add<label>("label", [](label& l, fields& f) {
+        f.value("text", l.text);
+        f.value("color", l.color);
+        f.value("font_px", l.font_px);
+    });
+}
+
+}  // namespace lumetta

@@ -1,0 +1,236 @@
+#include "app/scene_builder.h"
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/component_registry.h"
+#include "platform/engine.h"
+#include "platform/engine_log.h"
+#include "platform/image_file.h"
+#if __has_include("platform/model/model_instance.h")
+#include "platform/model/gltf_loader.h"
+#include "platform/model/model_instance.h"
+#define LUMETTA_HAS_MODELS 1
+#endif
+#include "platform/primitives.h"
+#include "platform/scene/render_components.h"
+#include "platform/scene/world.h"
+
+namespace lumetta {
+
+using nlohmann::json;
+
+namespace {
+
+struct pending_component {
+    component* c;
+    std::string type;
+    const json* description;
+    std::string context;
+};
+
+class builder {
+public:
+    builder(world& w, engine& e, std::string name) : m_world(w), m_engine(e), m_name(std::move(name)) {
+        register_platform_components(m_registry);
+        register_studio_components(m_registry);
+    }
+
+    scene_build_result run(const json& doc) {
+        scene_build_result result;
+        if (!doc.is_object()) {
+            result.errors.push_back(m_name + ": the description must be a JSON object");
+            return result;
+        }
+        node* root = m_world.create_node("studio");
+        root->set_active(false);  // nothing runs until the whole scene is in place
+        scene_refs refs(m_world, m_engine, root);
+        m_refs = &refs;
+        for (auto it = doc.begin(); it != doc.end(); ++it)
+            if (it.key() != "nodes" && it.key() != "templates")
+                refs.errors().push_back(m_name + ": unknown top-level key '" + it.key() + "'");
+        if (doc.contains("templates")) build_list(doc["templates"], &m_world.template_root(), "templates");
+        if (doc.contains("nodes")) build_list(doc["nodes"], root, "");
+        for (auto& p : m_pending) {
+            fields f(*p.description, refs, p.context);
+            if (const auto it = p.description->find("enabled"); it != p.description->end()) {
+                if (it->is_boolean()) p.c->set_enabled(it->get<bool>());
+                else f.error("enabled must be true or false");
+            }
+            m_registry.configure(p.type, *p.c, f);
+            f.finish();
+        }
+        result.errors = std::move(refs.errors());
+        result.ok = result.errors.empty();
+        if (!result.ok) {
+            m_world.destroy(root);
+            return result;
+        }
+        result.root = root;
+        return result;
+    }
+
+private:
+    void error(std::string text) { m_refs->errors().push_back(std::move(text)); }
+
+    void build_list(const json& list, node* parent, const std::string& path) {
+        if (!list.is_array()) return error(m_name + ": '" + (path.empty() ? "nodes" : path) + "' must be a list of nodes");
+        for (const auto& n : list) build_node(n, parent, path);
+    }
+
+    void build_node(const json& j, node* parent, const std::string& parent_path) {
+        if (j.is_object() && j.contains("include")) {
+            if (j.size() != 1) return error(m_name + ": an include stands alone, at " + parent_path);
+            include(j["include"].get<std::string>(), parent, parent_path);
+            return;
+        }
+        if (!j.is_object() || !j.contains("name") || !j["name"].is_string())
+            return error(m_name + ": a node below '" + parent_path + "' has no name");
+        const std::string name = j["name"].get<std::string>();
+        const std::string path = parent_path.empty() ? name : parent_path + "/" + name;
+        node* n = parent->create_child(name);
+        const std::string where = m_name + ": node '" + path + "'";
+        try {
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                const std::string& key = it.key();
+                const json& v = it.value();
+                if (key == "name" || key == "components" || key == "children") continue;
+                if (key == "active") n->set_active(v.get<bool>());
+                else if (key == "position") n->set_local_position({v.at(0).get<float>(), v.at(1).get<float>(), v.at(2).get<float>()});
+                else if (key == "euler") n->set_local_euler_deg({v.at(0).get<float>(), v.at(1).get<float>(), v.at(2).get<float>()});
+                else if (key == "scale") {
+                    if (v.is_number()) n->set_local_scale(glm::vec3(v.get<float>()));
+                    else n->set_local_scale({v.at(0).get<float>(), v.at(1).get<float>(), v.at(2).get<float>()});
+                } else if (key == "layer") n->set_layer(v.get<int>());
+                else if (key == "tag") n->set_tag(v.get<std::string>());
+                else if (key == "model") add_model(*n, v.get<std::string>(), where);
+                else if (key == "backdrop_catalog") add_backdrops(*n, v, where);
+                else error(where + ": unknown key '" + key + "'");
+            }
+        } catch (const json::exception& e) {
+            error(where + ": " + e.what());
+        }
+        if (j.contains("components")) {
+            const json& comps = j["components"];
+            if (!comps.is_array()) error(where + ": components must be a list");
+            else
+                for (const auto& c : comps) {
+                    if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+                        error(where + ": a component has no type");
+                        continue;
+                    }
+                    const std::string type = c["type"].get<std::string>();
+                    if (!m_registry.knows(type)) {
+                        error(where + ": unknown component kind '" + type + "'");
+                        continue;
+                    }
+                    component& made = m_registry.create(type, *n);
+                    m_pending.push_back({&made, type, &c, where + " component " + type});
+                }
+        }
+        if (j.contains("children")) build_list(j["children"], n, path);
+    }
+
+    void include(const std::string& resource, node* parent, const std::string& parent_path) {
+        auto text = m_engine.resources.read_text(resource);
+        if (!text) return error(m_name + ": included description '" + resource + "' not found");
+        try {
+            m_included.push_back(std::make_unique<json>(json::parse(*text)));
+        } catch (const json::exception& e) {
+            return error(resource + ": " + e.what());
+        }
+        const json& doc = *m_included.back();
+        if (doc.is_array()) build_list(doc, parent, parent_path);
+        else build_node(doc, parent, parent_path);
+    }
+
+    void add_model(node& n, const std::string& file, const std::string& where) {
+        auto path = m_engine.resources.resolve(file);
+        if (!path) return error(where + ": model '" + file + "' not found");
+#ifdef LUMETTA_HAS_MODELS
+        load_result loaded = load_gltf_file(*path);
+        if (!loaded.asset) return error(where + ": " + loaded.error);
+        if (!instantiate_model(m_world, *loaded.asset, &n, m_engine.log()))
+            error(where + ": model '" + file + "' could not be placed in the scene");
+#else
+        (void)n;
+        error(where + ": this build cannot load models");
+#endif
+    }
+
+    // One child per catalogue entry, each holding a textured backdrop plane as its first child.
+    void add_backdrops(node& n, const json& spec, const std::string& where) {
+        const std::string catalog = spec.at("catalog").get<std::string>();
+        const float height = spec.value("height_m", 3.0f);
+        auto text = m_engine.resources.read_text(catalog);
+        if (!text) return error(where + ": backdrop catalogue '" + catalog + "' not found");
+        json entries;
+        try {
+            entries = json::parse(*text);
+        } catch (const json::exception& e) {
+            return error(catalog + ": " + e.what());
+        }
+        const std::string folder = catalog.substr(0, catalog.find_last_of('/') + 1);
+        for (const auto& e : entries) {
+            const std::string name = e.at("name").get<std::string>();
+            auto file = m_engine.resources.resolve(folder + e.at("file").get<std::string>());
+            std::string why;
+            std::shared_ptr<image_data> img = file ? load_image_file(*file, why) : nullptr;
+            if (!img) {
+                error(where + ": backdrop '" + name + "': " + (file ? why : "image file not found"));
+                continue;
+            }
+            node* back = n.create_child(name);
+            back->set_active(false);
+            node* plane = back->create_child("plane");
+            plane->set_local_position({0.0f, height * 0.5f, 0.0f});
+            auto& r = plane->add_component<mesh_renderer>();
+            const float aspect = static_cast<float>(img->width) / std::max(1, img->height);
+            r.mesh = make_quad(height * aspect, height);
+            material m;
+            m.name = name;
+            m.kind = material_kind::backdrop;
+            m.base_color_texture = img;
+            m.set_float("_BlurSize", 0.0f);
+            r.materials = {m};
+            r.cast_shadows = false;
+        }
+    }
+
+    world& m_world;
+    engine& m_engine;
+    std::string m_name;
+    component_registry m_registry;
+    scene_refs* m_refs = nullptr;
+    std::vector<pending_component> m_pending;
+    std::vector<std::unique_ptr<json>> m_included;
+};
+
+}  // namespace
+
+scene_build_result build_scene_from_text(world& w, engine& e, const std::string& json_text,
+                                         const std::string& name_for_errors) {
+    json doc;
+    try {
+        doc = json::parse(json_text);
+    } catch (const json::exception& ex) {
+        scene_build_result r;
+        r.errors.push_back(name_for_errors + ": " + ex.what());
+        return r;
+    }
+    builder b(w, e, name_for_errors);
+    return b.run(doc);
+}
+
+scene_build_result build_scene(world& w, engine& e, const std::string& description) {
+    auto text = e.resources.read_text(description);
+    if (!text) {
+        scene_build_result r;
+        r.errors.push_back("scene description '" + description + "' not found under " + e.resources.root().string());
+        return r;
+    }
+    return build_scene_from_text(w, e, *text, description);
+}
+
+}  // namespace lumetta

@@ -1,0 +1,133 @@
+#include "app/script_runner.h"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include "app/studio_app.h"
+#include "persistence/ui_save.h"
+#include "platform/persistent_store.h"
+
+namespace lumetta {
+
+namespace {
+// The first word, and the rest of the line after one run of spaces (the last argument keeps its spaces).
+std::pair<std::string, std::string> split_command(const std::string& line) {
+    const auto end = line.find(' ');
+    if (end == std::string::npos) return {line, ""};
+    std::size_t rest = end;
+    while (rest < line.size() && line[rest] == ' ') ++rest;
+    return {line.substr(0, end), line.substr(rest)};
+}
+
+bool parse_count(const std::string& text, int& out) {
+    auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+    return r.ec == std::errc{} && r.ptr == text.data() + text.size() && out >= 0;
+}
+}  // namespace
+
+script_runner::script_runner(studio_app& app, std::ostream& out, shot_fn shot)
+    : m_app(app), m_out(out), m_shot(std::move(shot)) {}
+
+int script_runner::run_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        m_app.log().error("script " + file.string() + " cannot be read");
+        return 2;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return run_text(text.str());
+}
+
+int script_runner::run_text(const std::string& text) {
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        line = line.substr(first);
+        std::string error;
+        if (!run_line(line, error)) {
+            m_app.log().error("script line " + std::to_string(number) + ": " + error + " (" + line + ")");
+            return 2;
+        }
+        if (m_app.services().quit_requested()) return 0;
+        m_app.frame();
+    }
+    return 0;
+}
+
+bool script_runner::run_line(const std::string& line, std::string& error) {
+    const auto [command, rest] = split_command(line);
+    if (command == "frames") {
+        int n = 0;
+        if (!parse_count(rest, n)) {
+            error = "frames wants a count";
+            return false;
+        }
+        for (int i = 0; i < n && !m_app.services().quit_requested(); ++i) m_app.frame();
+        return true;
+    }
+    if (command == "dump") {
+        if (rest.empty()) {
+            error = "dump wants a key";
+            return false;
+        }
+        persistent_store& store = m_app.store();
+        if (!store.has_key(rest)) {
+            m_out << "\n";
+        } else {
+            static const std::string not_text = "\x01not text\x01";
+            const std::string s = store.get_string(rest, not_text);
+            if (s == not_text) m_out << store.get_int(rest) << "\n";
+            else m_out << s << "\n";
+        }
+        m_out.flush();
+        return true;
+    }
+    if (command == "put") {
+        const auto [key, value] = split_command(rest);
+        if (key.empty()) {
+            error = "put wants a key and a text";
+            return false;
+        }
+        m_app.store().set_string(key, value);
+        if (!m_app.store().save()) m_app.log().error("put " + key + ": the store could not save");
+        return true;
+    }
+    if (command == "record-save" || command == "record-load") {
+        ui_save* panel = m_app.save_panel();
+        if (!panel) {
+            error = "the scene has no save panel";
+            return false;
+        }
+        if (rest.empty()) {
+            error = command + " wants a name";
+            return false;
+        }
+        if (command == "record-save") panel->save(rest);
+        else panel->load(rest);
+        return true;
+    }
+    if (command == "shot") {
+        if (rest.empty()) {
+            error = "shot wants a file name";
+            return false;
+        }
+        if (!m_shot) {
+            error = "this build cannot render";
+            return false;
+        }
+        std::filesystem::path file = rest;
+        if (file.is_relative() && !file.has_parent_path()) file = m_app.services().folders.photos / file;
+        return m_shot(file, error);
+    }
+    error = "unknown action '" + command + "'";
+    return false;
+}
+
+}  // namespace lumetta

@@ -1,0 +1,70 @@
+#include "app/studio_app.h"
+
+#include <unistd.h>
+
+#include "app/scene_builder.h"
+#include "core/sys.h"
+#include "persistence/ui_save.h"
+#include "platform/persistent_store.h"
+
+namespace lumetta {
+
+studio_app::studio_app(command_line cl) : m_cl(std::move(cl)) {}
+
+studio_app::~studio_app() {
+    m_world.reset();  // components may touch the store while going
+    m_store.reset();
+}
+
+std::filesystem::path studio_app::default_assets_folder() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (const auto& candidate : {exe.parent_path() / "assets", exe.parent_path().parent_path() / "assets"})
+            if (std::filesystem::is_directory(candidate / "config", ec)) return candidate;
+    }
+    return std::filesystem::path(LUMETTA_SOURCE_DIR) / "assets";
+}
+
+bool studio_app::init(glm::ivec2 native_size) {
+    m_engine.folders.assets = m_cl.assets.value_or(default_assets_folder());
+    m_engine.folders.data = m_cl.data.value_or(default_data_folder());
+    m_engine.folders.photos = m_cl.photos.value_or(default_photos_folder());
+    m_engine.folders.android_root = m_cl.android_root.value_or(m_engine.folders.data / "android");
+    m_engine.resources = resources(m_engine.folders.assets);
+    m_engine.platform = m_cl.platform.value_or("desktop") == "android" ? platform_kind::android : platform_kind::desktop;
+    m_engine.system_language = m_cl.language.value_or(system_language_from_environment());
+    m_engine.screen.set_native_size(native_size);
+
+    std::error_code ec;
+    std::filesystem::create_directories(m_engine.folders.data, ec);
+    if (ec) {
+        m_log.error("cannot create the data folder " + m_engine.folders.data.string() + ": " + ec.message());
+        return false;
+    }
+    m_log.attach_file(m_engine.folders.data / "lumetta.log");
+    m_store = persistent_store::open(m_engine.folders.data / "store.sqlite", m_log);
+    if (!m_store) return false;
+    m_engine.store = m_store.get();
+
+    m_world = std::make_unique<world>(m_log);
+    m_world->set_services(&m_engine);
+    scene_build_result built = build_scene(*m_world, m_engine, "scene/studio");
+    if (!built.ok) {
+        for (const auto& e : built.errors) m_log.error(e);
+        m_log.error("the studio scene has " + std::to_string(built.errors.size()) + " faults; not starting");
+        return false;
+    }
+    m_scene_root = built.root;
+    if (hub() && m_cl.channel) hub()->m_channel = *m_cl.channel == "china" ? e_channel::channel_china : e_channel::channel_google;
+    m_scene_root->set_active(true);
+    return true;
+}
+
+void studio_app::frame(float dt_s) { m_world->step(dt_s); }
+
+sys* studio_app::hub() const { return m_scene_root ? m_scene_root->get_in_children<sys>(true) : nullptr; }
+
+ui_save* studio_app::save_panel() const { return hub() ? hub()->m_ui_save : nullptr; }
+
+}  // namespace lumetta

@@ -1,0 +1,50 @@
+// One running studio: the engine services made from the command line, the store, the world with
+// the studio scene built from assets/, and the frame clock. The window and the headless runner
+// both drive it.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/command_line.h"
+#include "platform/engine.h"
+#include "platform/engine_log.h"
+#include "platform/scene/world.h"
+
+namespace lumetta {
+
+class persistent_store;
+class sys;
+class ui_save;
+
+class studio_app {
+public:
+    explicit studio_app(command_line cl);
+    ~studio_app();
+
+    // Folders, log file, store and scene; false with the reason logged when any is unusable.
+    bool init(glm::ivec2 native_size);
+    void frame(float dt_s = 1.0f / 60.0f);
+
+    engine_log& log() { return m_log; }
+    engine& services() { return m_engine; }
+    world& scene() { return *m_world; }
+    persistent_store& store() { return *m_store; }
+    sys* hub() const;
+    ui_save* save_panel() const;
+    const command_line& options() const { return m_cl; }
+
+    static std::filesystem::path default_assets_folder();
+
+private:
+    command_line m_cl;
+    engine_log m_log;
+    engine m_engine{m_log};
+    std::unique_ptr<persistent_store> m_store;
+    std::unique_ptr<world> m_world;
+    node* m_scene_root = nullptr;
+};
+
+}  // namespace lumetta

@@ -1,0 +1,88 @@
+// The application hub: one per scene, reached by every panel through sys::_instance. It runs the
+// start-up sequence and offers the scene operations panels and the scene record call: choosing the
+// model, showing and blurring a backdrop, adding lights, clearing a node, the debug text, the text
+// forms of colours and vectors, and the language lookup.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "core/language.h"
+#include "platform/scene/component.h"
+#include "platform/scene/render_components.h"
+
+namespace lumetta {
+
+class girl;
+class label;
+class ui_input;
+class ui_player;
+class ui_back;
+class ui_double_select;
+class ui_save;
+class ad_rewarded;
+
+class sys : public component_base<sys> {
+public:
+    static sys* _instance;
+
+    // ---- set by the scene ----
+    camera* m_player_cam = nullptr;
+    std::vector<node*> m_t_lights;  // 0 point, 1 spot, 2 directional
+    node* m_light_root = nullptr;
+    node* m_back_root = nullptr;
+    volume* m_volume = nullptr;
+    ui_input* m_ui_input = nullptr;
+    ui_player* m_ui_player = nullptr;
+    ui_back* m_ui_back = nullptr;
+    ui_double_select* m_double_select = nullptr;
+    ui_save* m_ui_save = nullptr;
+    label* m_debug = nullptr;  // optional
+    ad_rewarded* m_ad = nullptr;
+    e_Language m_Language_id = e_Language::en;
+    bool m_auto_language = true;
+    e_channel m_channel = e_channel::channel_google;
+    node* m_ui_root = nullptr;
+    girl* m_girl = nullptr;
+    std::vector<girl*> m_girls;
+
+    // ---- filled while running ----
+    std::map<std::int32_t, t_Language> m_Languages;
+    node* m_back = nullptr;
+    glm::ivec2 m_size{0, 0};
+
+    void start() override;
+    void on_destroy() override;
+
+    void set_model(const std::string& name);
+    std::string get_language(std::int32_t id) const;
+    void load_language_table(const std::string& text);
+    void debug(const std::string& text);
+    void show_back(const std::string& name);
+    float get_blur_back() const;
+    void blur_back(float value);
+    void remove_child(node* obj);
+    light* add_light(light_type type);
+    light* add_light(int id);
+    light* add_light_by_type_number(int type_number);  // the record's numbers; other numbers: null
+
+    static std::string ToString(const glm::vec4& color);
+    static std::optional<glm::vec4> Parse_color(const std::string& str);
+    static std::optional<glm::vec3> Parse_v3(const std::string& str);
+    std::optional<std::string> get_asset_res(const std::string& name) const;
+
+    // The working resolution for a native screen: 600 pixels high, computed in single precision
+    // and truncated, as the photo code relies on.
+    static glm::ivec2 working_resolution(glm::ivec2 native);
+
+private:
+    mesh_renderer* current_backdrop_renderer() const;
+    std::int32_t m_light_guid = 0;
+};
+
+}  // namespace lumetta

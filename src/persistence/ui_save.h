@@ -1,0 +1,47 @@
+// The save panel and the scene record: writes the whole staged scene as one "|"-separated line
+// into the persistent store under a name, keeps the save list, and applies a stored record back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/scene/component.h"
+
+namespace lumetta {
+
+class girl;
+class ui_cam_rot;
+
+class ui_save : public component_base<ui_save> {
+public:
+    static constexpr const char* autosave_name = "temp_101";
+
+    node* m_lights = nullptr;  // the light root
+    node* m_back = nullptr;    // the background root
+    ui_cam_rot* m_ui_cam_rot = nullptr;
+    std::string m_temp;        // the default record, applied when nothing usable is stored
+    node* m_save_list = nullptr;
+
+    // False, with a log line, when the name holds "|", the scene cannot be written, or the store
+    // could not make it durable. Nothing is stored then.
+    bool save(const std::string& name);
+    // All or nothing: a record that fails its check leaves the scene exactly as it was and
+    // answers false; a missing or empty record applies the default record.
+    bool load(const std::string& name);
+    bool save_temp() { return save(autosave_name); }
+    // Start-up restore: a corrupt autosave falls back to the default record.
+    bool load_temp();
+    girl* get_girl() const;
+
+    // The record the writer would store now; empty with an error when the scene can't be written.
+    std::string build_record(std::string& error) const;
+    // Checks, then applies, one record text (the stored string, or the default when it has no "|").
+    bool apply_record(const std::string& text, std::string& error);
+    static std::vector<std::string> split_fields(const std::string& text);
+
+private:
+    std::int32_t m_ver = 102;
+};
+
+}  // namespace lumetta
