@@ -1,5 +1,6 @@
 #include "platform/persistent_store.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
