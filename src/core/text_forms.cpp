@@ -1,5 +1,6 @@
 #include "core/text_forms.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
