@@ -17,13 +17,13 @@ node* find_descendant(node& from, const std::string& name) {
 }
 }  // namespace
 
-node* scene_refs::resolve(const std::string& ref, std::string& error) const {
+node* scene_refs::resolve(const std::string& ref, std::string& error, node* start) const {
     if (ref.empty() || ref[0] != '@') {
         error = "reference '" + ref + "' must start with @";
         return nullptr;
     }
     std::string path = ref.substr(1);
-    node* base = m_root;
+    node* base = start ? start : m_root;
     if (path.rfind("templates/", 0) == 0) {
         base = &m_world.template_root();
         path = path.substr(10);

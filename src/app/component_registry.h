@@ -27,7 +27,8 @@ public:
     scene_refs(world& w, engine& e, node* scene_root) : m_world(w), m_engine(e), m_root(scene_root) {}
     world& scene() const { return m_world; }
     engine& services() const { return m_engine; }
-    node* resolve(const std::string& ref, std::string& error) const;
+    // base: where a path starts (the scene root when null).
+    node* resolve(const std::string& ref, std::string& error, node* base = nullptr) const;
     std::vector<std::string>& errors() { return m_errors; }
 
 private:

@@ -85,6 +85,7 @@ private:
             include(j["include"].get<std::string>(), parent, parent_path);
             return;
         }
+        if (j.is_object() && j.contains("extend")) return extend_node(j, parent, parent_path);
         if (!j.is_object() || !j.contains("name") || !j["name"].is_string())
             return error(m_name + ": a node below '" + parent_path + "' has no name");
         const std::string name = j["name"].get<std::string>();
@@ -111,6 +112,23 @@ private:
         } catch (const json::exception& e) {
             error(where + ": " + e.what());
         }
+        add_components(j, *n, where);
+        if (j.contains("children")) build_list(j["children"], n, path);
+    }
+
+    // Adds components to a node that a model created: {"extend": "//head", "components": [...]},
+    // the path taken below the enclosing node ("//name" searches all descendants).
+    void extend_node(const json& j, node* parent, const std::string& parent_path) {
+        const std::string where = m_name + ": extend '" + j["extend"].get<std::string>() + "' below '" + parent_path + "'";
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (it.key() != "extend" && it.key() != "components") error(where + ": unknown key '" + it.key() + "'");
+        std::string why;
+        node* n = m_refs->resolve("@" + j["extend"].get<std::string>(), why, parent);
+        if (!n) return error(where + ": " + why);
+        add_components(j, *n, where);
+    }
+
+    void add_components(const json& j, node& n, const std::string& where) {
         if (j.contains("components")) {
             const json& comps = j["components"];
             if (!comps.is_array()) error(where + ": components must be a list");
@@ -125,11 +143,10 @@ private:
                         error(where + ": unknown component kind '" + type + "'");
                         continue;
                     }
-                    component& made = m_registry.create(type, *n);
+                    component& made = m_registry.create(type, n);
                     m_pending.push_back({&made, type, &c, where + " component " + type});
                 }
         }
-        if (j.contains("children")) build_list(j["children"], n, path);
     }
 
     void include(const std::string& resource, node* parent, const std::string& parent_path) {
