@@ -4,6 +4,7 @@
 
 #include "app/script_runner.h"
 #include "app/studio_app.h"
+#include "app/studio_view.h"
 #include "persistence/ui_save.h"
 
 namespace lumetta {
@@ -25,7 +26,18 @@ int run_headless(const command_line& cl) {
         return 0;
     }
     if (cl.script) {
-        script_runner runner(app, std::cout);
+        // The renderer comes up only when a script may need it, and renders only on demand.
+        std::unique_ptr<studio_view> view;
+        std::string view_error;
+        auto shot = [&](const std::filesystem::path& file, std::string& error) {
+            if (!view) view = studio_view::create(app, true, view_error);
+            if (!view) {
+                error = "no renderer: " + view_error;
+                return false;
+            }
+            return view->shot(file, error);
+        };
+        script_runner runner(app, std::cout, shot);
         return runner.run_file(*cl.script);
     }
     return 0;

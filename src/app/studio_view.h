@@ -1,0 +1,45 @@
+// What the user sees of a studio: the renderer's image of the scene at the current resolution with
+// the user interface drawn over it. Headless runs render on demand (a shot, a capture, a camera
+// asked to render once); the window renders every frame.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <glm/glm.hpp>
+
+namespace lumetta {
+
+class studio_app;
+class renderer;
+class gl_context;
+
+class studio_view {
+public:
+    // Draws the interface into the given framebuffer at the given resolution, over the 3D image.
+    using overlay_fn = std::function<void(unsigned int fbo, glm::ivec2 resolution)>;
+
+    // Creates a headless GL context when `headless`, otherwise uses the current one (the window's).
+    static std::unique_ptr<studio_view> create(studio_app& app, bool headless, std::string& error);
+    ~studio_view();
+
+    void set_overlay(overlay_fn fn) { m_overlay = std::move(fn); }
+    // Renders the scene (and the interface unless `scene_only`) at the current resolution.
+    void render(bool scene_only = false);
+    // Renders the current frame with the interface and writes it as a PNG.
+    bool shot(const std::filesystem::path& file, std::string& error);
+    renderer& scene_renderer() { return *m_renderer; }
+    unsigned int framebuffer() const;
+    glm::ivec2 size() const;
+
+private:
+    explicit studio_view(studio_app& app);
+    studio_app& m_app;
+    std::unique_ptr<gl_context> m_context;
+    std::unique_ptr<renderer> m_renderer;
+    overlay_fn m_overlay;
+};
+
+}  // namespace lumetta
