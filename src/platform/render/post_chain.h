@@ -29,7 +29,7 @@ struct post_inputs {
 class post_chain {
 public:
     post_chain();
-    ~post_chain();  // touches no GL: call release() while the context is still current
+    ~post_chain();  // frees its GL objects: destroy it (or release() it) while its context is current
     post_chain(const post_chain&) = delete;
     post_chain& operator=(const post_chain&) = delete;
 

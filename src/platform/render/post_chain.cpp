@@ -1,0 +1,745 @@
+#include "platform/render/post_chain.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/engine_log.h"
+#include "platform/render/color_math.h"
+#include "platform/render/gl_context.h"
+#include "platform/render/gl_program.h"
+#include "platform/scene/render_components.h"
+
+namespace lumetta {
+
+namespace {
+
+// ============================================================================================
+// Tuning
+// ============================================================================================
+
+// The largest blur radius, as a fraction of the image height, so a photo at another resolution
+// shows the same picture as the view. Bigger circles than this are clipped to it.
+constexpr float max_blur_radius_of_height = 0.04f;
+// Rings of the disc kernel of the depth-of-field gather: 1 + 7 + 14 + 21 taps.
+constexpr int dof_rings = 3;
+constexpr int dof_taps = 1 + 7 * dof_rings * (dof_rings + 1) / 2;
+// The bloom pyramid starts at half resolution and stops at this many levels or at 2 pixels.
+constexpr int max_bloom_levels = 6;
+// How many input sizes keep their intermediate targets (the view and an offscreen snapshot).
+constexpr std::size_t cached_sizes = 3;
+
+// ============================================================================================
+// Shaders (GLSL 3.30 core / 3.00 es; gl_program puts the version line first)
+// ============================================================================================
+
+constexpr const char* fullscreen_vs = R"(
+out vec2 v_uv;
+void main() {
+    // One triangle covering the viewport, from the vertex id alone.
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    v_uv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Shared by the passes that see depth.
+constexpr const char* lens_glsl = R"(
+uniform vec2 u_clip;   // near, far (m)
+uniform vec3 u_lens;   // blur radius scale (half-res px), focus distance (m), largest radius (half-res px)
+float linear_depth(float d) {
+    float ndc = 2.0 * d - 1.0;
+    return 2.0 * u_clip.x * u_clip.y / (u_clip.y + u_clip.x - ndc * (u_clip.y - u_clip.x));
+}
+// Signed blur radius in half-resolution pixels: negative in front of the focus.
+float blur_radius(float d) {
+    float z = max(linear_depth(d), 1e-4);
+    return clamp(u_lens.x * (1.0 - u_lens.y / z), -u_lens.z, u_lens.z);
+}
+// How much of the blurred image replaces the sharp one where the far field is blurred by `radius`
+// and the near field covers `near_alpha`. The half-resolution image itself is about a pixel of
+// blur, so it fades in between half a pixel and two pixels of radius at full resolution.
+float blur_weight(float radius) { return smoothstep(0.25, 1.0, radius); }
+float dof_alpha(float radius, float near_alpha) {
+    float far_alpha = blur_weight(radius);
+    return far_alpha + near_alpha - far_alpha * near_alpha;
+}
+vec3 finite(vec3 c) {
+    // A single bad pixel would otherwise spread over the whole bloom.
+    return clamp(mix(c, vec3(0.0), bvec3(isnan(c.r) || isinf(c.r), isnan(c.g) || isinf(c.g),
+                                         isnan(c.b) || isinf(c.b))), 0.0, 65000.0);
+}
+)";
+
+// Half resolution colour (2x2 average) with the strongest blur radius of the four depths in alpha.
+constexpr const char* dof_prefilter_fs = R"(
+uniform sampler2D u_color;
+uniform sampler2D u_depth;
+in vec2 v_uv;
+out vec4 o_color;
+void main() {
+    ivec2 full = textureSize(u_depth, 0);
+    ivec2 base = ivec2(gl_FragCoord.xy) * 2;
+    ivec2 last = full - 1;
+    float r0 = blur_radius(texelFetch(u_depth, min(base, last), 0).r);
+    float r1 = blur_radius(texelFetch(u_depth, min(base + ivec2(1, 0), last), 0).r);
+    float r2 = blur_radius(texelFetch(u_depth, min(base + ivec2(0, 1), last), 0).r);
+    float r3 = blur_radius(texelFetch(u_depth, min(base + ivec2(1, 1), last), 0).r);
+    float r = r0;
+    if (abs(r1) > abs(r)) r = r1;
+    if (abs(r2) > abs(r)) r = r2;
+    if (abs(r3) > abs(r)) r = r3;
+    vec3 c = texture(u_color, (vec2(base) + 1.0) / vec2(full)).rgb;
+    o_color = vec4(finite(c), r);
+}
+)";
+
+// Per tile of the half-resolution image: the largest near-field radius in it.
+constexpr const char* dof_tiles_fs = R"(
+uniform sampler2D u_src;
+uniform int u_tile;
+out vec4 o_color;
+void main() {
+    ivec2 last = textureSize(u_src, 0) - 1;
+    ivec2 base = ivec2(gl_FragCoord.xy) * u_tile;
+    float near_r = 0.0;
+    for (int y = 0; y < u_tile; ++y)
+        for (int x = 0; x < u_tile; ++x)
+            near_r = max(near_r, -texelFetch(u_src, min(base + ivec2(x, y), last), 0).a);
+    o_color = vec4(near_r, 0.0, 0.0, 1.0);
+}
+)";
+
+// Spreads each tile's near radius to its neighbours, so blur from a near object reaches over the
+// sharper pixels next to it.
+constexpr const char* dof_dilate_fs = R"(
+uniform sampler2D u_src;
+out vec4 o_color;
+void main() {
+    ivec2 last = textureSize(u_src, 0) - 1;
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    float r = 0.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x) r = max(r, texelFetch(u_src, clamp(p + ivec2(x, y), ivec2(0), last), 0).r);
+    o_color = vec4(r, 0.0, 0.0, 1.0);
+}
+)";
+
+// Gather with a disc kernel. The far field takes only samples whose own blur reaches this pixel
+// and is no larger than this pixel's, so a sharp subject never smears over the background behind
+// it; the near field takes every near sample that reaches, and its coverage becomes alpha.
+constexpr const char* dof_gather_fs = R"(
+uniform sampler2D u_src;
+uniform sampler2D u_tiles;
+uniform int u_tile;
+uniform vec3 u_kernel[DOF_TAPS];   // unit disc offset, distance from the centre
+in vec2 v_uv;
+out vec4 o_color;
+void main() {
+    vec2 texel = 1.0 / vec2(textureSize(u_src, 0));
+    vec4 s0 = texture(u_src, v_uv);
+    float reach = max(abs(s0.a), texelFetch(u_tiles, ivec2(gl_FragCoord.xy) / u_tile, 0).r);
+    if (reach < 0.25) {
+        o_color = vec4(s0.rgb, 0.0);
+        return;
+    }
+    vec4 far_sum = vec4(0.0);
+    vec4 near_sum = vec4(0.0);
+    for (int i = 0; i < DOF_TAPS; ++i) {
+        float dist = u_kernel[i].z * reach;
+        vec4 s = texture(u_src, v_uv + u_kernel[i].xy * (reach * texel));
+        float far_r = max(min(s0.a, s.a), 0.0);
+        float far_w = clamp(far_r - dist + 1.0, 0.0, 1.0);
+        float near_w = clamp(-s.a - dist + 1.0, 0.0, 1.0) * blur_weight(-s.a);
+        far_sum += vec4(s.rgb, 1.0) * far_w;
+        near_sum += vec4(s.rgb, 1.0) * near_w;
+    }
+    vec3 far_c = far_sum.rgb / max(far_sum.a, 1e-4);
+    vec3 near_c = near_sum.rgb / max(near_sum.a, 1e-4);
+    float near_alpha = clamp(near_sum.a * (2.0 / float(DOF_TAPS)), 0.0, 1.0);
+    o_color = vec4(mix(far_c, near_c, near_alpha), near_alpha);
+}
+)";
+
+// First bloom level at half resolution: the light above the soft threshold.
+constexpr const char* bloom_prefilter_fs = R"(
+uniform vec2 u_threshold;   // linear threshold, knee
+#ifdef FROM_DOF
+uniform sampler2D u_pre;    // the depth of field's half resolution colour and radius
+uniform sampler2D u_dof;    // its blurred image and near alpha
+#else
+uniform sampler2D u_color;
+#endif
+in vec2 v_uv;
+out vec4 o_color;
+vec3 above_threshold(vec3 c) {
+    float t = u_threshold.x, knee = u_threshold.y;
+    float brightness = max(c.r, max(c.g, c.b));
+    float soft = clamp(brightness - t + knee, 0.0, 2.0 * knee);
+    soft = soft * soft / (4.0 * knee + 1e-5);
+    return c * (max(brightness - t, soft) / max(brightness, 1e-5));
+}
+void main() {
+#ifdef FROM_DOF
+    vec4 pre = texture(u_pre, v_uv);
+    vec4 dof = texture(u_dof, v_uv);
+    o_color = vec4(above_threshold(mix(pre.rgb, dof.rgb, dof_alpha(pre.a, dof.a))), 1.0);
+#else
+    // Four bilinear taps: a 4x4 box of full resolution pixels, each thresholded on its own, so a
+    // small highlight blooms whatever its neighbours.
+    vec2 texel = 1.0 / vec2(textureSize(u_color, 0));
+    vec3 sum = above_threshold(finite(texture(u_color, v_uv + texel * vec2(-1.0, -1.0)).rgb));
+    sum += above_threshold(finite(texture(u_color, v_uv + texel * vec2(1.0, -1.0)).rgb));
+    sum += above_threshold(finite(texture(u_color, v_uv + texel * vec2(-1.0, 1.0)).rgb));
+    sum += above_threshold(finite(texture(u_color, v_uv + texel * vec2(1.0, 1.0)).rgb));
+    o_color = vec4(sum * 0.25, 1.0);
+#endif
+}
+)";
+
+// Next level down: a 4x4 box in four bilinear taps.
+constexpr const char* bloom_down_fs = R"(
+uniform sampler2D u_src;
+in vec2 v_uv;
+out vec4 o_color;
+void main() {
+    vec2 texel = 1.0 / vec2(textureSize(u_src, 0));
+    vec3 sum = texture(u_src, v_uv + texel * vec2(-1.0, -1.0)).rgb;
+    sum += texture(u_src, v_uv + texel * vec2(1.0, -1.0)).rgb;
+    sum += texture(u_src, v_uv + texel * vec2(-1.0, 1.0)).rgb;
+    sum += texture(u_src, v_uv + texel * vec2(1.0, 1.0)).rgb;
+    o_color = vec4(sum * 0.25, 1.0);
+}
+)";
+
+// One level up: this level's own light blended with the coarser result, 3x3 tent upsampled;
+// the blend (from scatter) sets how far the light spreads.
+constexpr const char* bloom_up_fs = R"(
+uniform sampler2D u_fine;
+uniform sampler2D u_coarse;
+uniform float u_blend;
+in vec2 v_uv;
+out vec4 o_color;
+void main() {
+    vec2 t = 1.0 / vec2(textureSize(u_coarse, 0));
+    vec3 c = texture(u_coarse, v_uv).rgb * 4.0;
+    c += (texture(u_coarse, v_uv + vec2(-t.x, 0.0)).rgb + texture(u_coarse, v_uv + vec2(t.x, 0.0)).rgb +
+          texture(u_coarse, v_uv + vec2(0.0, -t.y)).rgb + texture(u_coarse, v_uv + vec2(0.0, t.y)).rgb) * 2.0;
+    c += texture(u_coarse, v_uv - t).rgb + texture(u_coarse, v_uv + t).rgb +
+         texture(u_coarse, v_uv + vec2(t.x, -t.y)).rgb + texture(u_coarse, v_uv + vec2(-t.x, t.y)).rgb;
+    o_color = vec4(mix(texture(u_fine, v_uv).rgb, c * (1.0 / 16.0), u_blend), 1.0);
+}
+)";
+
+// Everything at full resolution in one pass: depth-of-field composite, bloom, the colour pass,
+// vignette, sRGB encoding with a little dither against banding.
+constexpr const char* final_fs = R"(
+uniform sampler2D u_color;
+#ifdef DOF
+uniform sampler2D u_depth;
+uniform sampler2D u_dof;
+#endif
+#ifdef BLOOM
+uniform sampler2D u_bloom;
+uniform vec3 u_bloom_scale;   // intensity x tint
+#endif
+#ifdef ADJUST
+uniform vec3 u_adjust;        // exposure scale, contrast slope, saturation scale
+#endif
+#ifdef BALANCE
+uniform mat3 u_white;
+#endif
+#ifdef VIGNETTE
+uniform vec3 u_vignette;      // intensity x 3, smoothness x 5, aspect
+#endif
+in vec2 v_uv;
+out vec4 o_color;
+
+vec3 tone_map(vec3 c) {
+    const float start = 0.8 - 0.04;
+    const float desaturation = 0.15;
+    c = max(c, vec3(0.0));
+    float lo = min(c.r, min(c.g, c.b));
+    float offset = lo < 0.08 ? lo - 6.25 * lo * lo : 0.04;
+    c -= offset;
+    float peak = max(c.r, max(c.g, c.b));
+    if (peak < start) return c;
+    const float d = 1.0 - start;
+    float new_peak = 1.0 - d * d / (peak + d - start);
+    c *= new_peak / peak;
+    float g = 1.0 - 1.0 / (desaturation * (peak - new_peak) + 1.0);
+    return mix(c, vec3(new_peak), g);
+}
+
+vec3 linear_to_srgb(vec3 c) {
+    c = clamp(c, 0.0, 1.0);
+    vec3 lo = c * 12.92;
+    vec3 hi = 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055;
+    return mix(hi, lo, lessThanEqual(c, vec3(0.0031308)));
+}
+
+void main() {
+    vec3 c = texture(u_color, v_uv).rgb;
+#ifdef DOF
+    vec4 dof = texture(u_dof, v_uv);
+    c = mix(c, dof.rgb, dof_alpha(blur_radius(texture(u_depth, v_uv).r), dof.a));
+#endif
+#ifdef BLOOM
+    c += texture(u_bloom, v_uv).rgb * u_bloom_scale;
+#endif
+#ifdef ADJUST
+    c *= u_adjust.x;
+#endif
+#ifdef BALANCE
+    c = u_white * c;
+#endif
+#ifdef ADJUST
+    const float mid_grey = 0.18;
+    c = mid_grey * exp2(log2(max(c, vec3(1.0 / 1048576.0)) / mid_grey) * u_adjust.y);
+    float luma = dot(c, vec3(0.2126, 0.7152, 0.0722));
+    c = max(vec3(luma) + u_adjust.z * (c - vec3(luma)), vec3(0.0));
+#endif
+    c = tone_map(c);
+#ifdef VIGNETTE
+    vec2 dist = abs(v_uv - 0.5) * u_vignette.x;
+    dist.x *= u_vignette.z;
+    c *= pow(clamp(1.0 - dot(dist, dist), 0.0, 1.0), u_vignette.y);
+#endif
+    vec3 encoded = linear_to_srgb(c);
+    // Interleaved gradient noise: half a code value either way, fixed per pixel so photos repeat.
+    float n = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    o_color = vec4(encoded + (n - 0.5) / 255.0, 1.0);
+}
+)";
+
+enum final_feature : unsigned {
+    feature_dof = 1u << 0,
+    feature_bloom = 1u << 1,
+    feature_adjust = 1u << 2,
+    feature_balance = 1u << 3,
+    feature_vignette = 1u << 4,
+};
+
+std::string final_defines(unsigned features) {
+    std::string d;
+    if (features & feature_dof) d += "#define DOF 1\n";
+    if (features & feature_bloom) d += "#define BLOOM 1\n";
+    if (features & feature_adjust) d += "#define ADJUST 1\n";
+    if (features & feature_balance) d += "#define BALANCE 1\n";
+    if (features & feature_vignette) d += "#define VIGNETTE 1\n";
+    return d;
+}
+
+// The gather's disc: a centre tap and rings of 7, 14, 21 taps, each ring turned by half a step
+// against the last so that the taps do not line up into spokes.
+std::vector<glm::vec3> disc_kernel() {
+    std::vector<glm::vec3> taps{{0.0f, 0.0f, 0.0f}};
+    for (int ring = 1; ring <= dof_rings; ++ring) {
+        const int count = 7 * ring;
+        const float radius = static_cast<float>(ring) / dof_rings;
+        for (int i = 0; i < count; ++i) {
+            const float angle = 6.2831853f * (static_cast<float>(i) + 0.5f * static_cast<float>(ring & 1)) / count;
+            taps.emplace_back(radius * std::cos(angle), radius * std::sin(angle), radius);
+        }
+    }
+    return taps;
+}
+
+glm::ivec2 half_of(glm::ivec2 s) { return glm::max((s + 1) / 2, glm::ivec2(1)); }
+
+// An offscreen colour target.
+struct target {
+    GLuint texture = 0;
+    GLuint fbo = 0;
+    glm::ivec2 size{0};
+
+    bool create(glm::ivec2 s, GLenum internal_format, GLenum format) {
+        size = s;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal_format), s.x, s.y, 0, format, GL_HALF_FLOAT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    void destroy() {
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+        if (texture) glDeleteTextures(1, &texture);
+        fbo = texture = 0;
+    }
+};
+
+// Everything the chain renders into for one input size.
+struct size_targets {
+    glm::ivec2 size{0};
+    std::uint64_t last_used = 0;
+    bool ok = false;
+    int tile = 1;  // half-resolution pixels per near-field tile
+    target dof_pre, dof_tiles, dof_near, dof_blur;
+    int bloom_levels = 0;
+    std::array<target, max_bloom_levels> bloom_down{}, bloom_up{};
+
+    void destroy() {
+        for (target* t : {&dof_pre, &dof_tiles, &dof_near, &dof_blur}) t->destroy();
+        for (auto& t : bloom_down) t.destroy();
+        for (auto& t : bloom_up) t.destroy();
+    }
+};
+
+// A compiled pass with the uniform locations it sets each frame.
+struct pass {
+    std::unique_ptr<gl_program> program;
+    GLint clip = -1, lens = -1, tile = -1, threshold = -1, blend = -1;
+    GLint bloom_scale = -1, adjust = -1, white = -1, vignette = -1;
+
+    bool build(engine_log& log, const char* name, const char* fragment, const std::string& defines,
+               bool needs_lens) {
+        std::string source = needs_lens ? std::string(lens_glsl) + fragment : std::string(fragment);
+        program = gl_program::create(log, name, fullscreen_vs, source, defines);
+        if (!program) return false;
+        clip = program->uniform("u_clip");
+        lens = program->uniform("u_lens");
+        tile = program->uniform("u_tile");
+        threshold = program->uniform("u_threshold");
+        blend = program->uniform("u_blend");
+        bloom_scale = program->uniform("u_bloom_scale");
+        adjust = program->uniform("u_adjust");
+        white = program->uniform("u_white");
+        vignette = program->uniform("u_vignette");
+        return true;
+    }
+};
+
+// Texture units: each pass names its inputs in this order.
+enum unit : GLint { unit_a = 0, unit_b = 1, unit_c = 2, unit_d = 3 };
+
+}  // namespace
+
+// ============================================================================================
+// post_chain
+// ============================================================================================
+
+struct post_chain::impl {
+    engine_log* log = nullptr;
+    GLuint vao = 0;
+    GLuint linear_sampler = 0, nearest_sampler = 0;
+    pass dof_prefilter, dof_tiles, dof_dilate, dof_gather;
+    pass bloom_prefilter, bloom_prefilter_dof, bloom_down, bloom_up;
+    std::map<unsigned, pass> finals;  // by feature set, compiled on first use
+    std::vector<size_targets> sizes;
+    std::uint64_t frame = 0;
+    std::string last_problem;
+
+    void problem(const std::string& text) {
+        // Once per distinct problem, not once per frame.
+        if (text == last_problem) return;
+        last_problem = text;
+        log->error("post_chain: " + text);
+    }
+
+    pass* final_pass(unsigned features) {
+        auto found = finals.find(features);
+        if (found != finals.end()) return found->second.program ? &found->second : nullptr;
+        pass& p = finals[features];
+        if (!p.build(*log, "post final", final_fs, final_defines(features), (features & feature_dof) != 0)) return nullptr;
+        p.program->bind_sampler("u_color", unit_a);
+        p.program->bind_sampler("u_depth", unit_b);
+        p.program->bind_sampler("u_dof", unit_c);
+        p.program->bind_sampler("u_bloom", unit_d);
+        return &p;
+    }
+
+    size_targets* targets_for(glm::ivec2 size) {
+        for (auto& t : sizes) {
+            if (t.size == size) {
+                t.last_used = frame;
+                return t.ok ? &t : nullptr;
+            }
+        }
+        if (sizes.size() >= cached_sizes) {
+            auto oldest = std::min_element(sizes.begin(), sizes.end(),
+                                           [](const size_targets& a, const size_targets& b) { return a.last_used < b.last_used; });
+            oldest->destroy();
+            sizes.erase(oldest);
+        }
+        size_targets& t = sizes.emplace_back();
+        t.size = size;
+        t.last_used = frame;
+        const glm::ivec2 half = half_of(size);
+        const float max_radius = max_blur_radius_of_height * static_cast<float>(size.y) * 0.5f;
+        t.tile = std::max(1, static_cast<int>(std::ceil(max_radius)));
+        const glm::ivec2 tiles = (half + t.tile - 1) / t.tile;
+        bool ok = t.dof_pre.create(half, GL_RGBA16F, GL_RGBA) && t.dof_blur.create(half, GL_RGBA16F, GL_RGBA) &&
+                  t.dof_tiles.create(tiles, GL_R16F, GL_RED) && t.dof_near.create(tiles, GL_R16F, GL_RED);
+        glm::ivec2 level = half;
+        for (int i = 0; ok && i < max_bloom_levels; ++i) {
+            if (i > 0 && (level.x < 2 || level.y < 2)) break;
+            ok = t.bloom_down[i].create(level, GL_RGBA16F, GL_RGBA) && t.bloom_up[i].create(level, GL_RGBA16F, GL_RGBA);
+            t.bloom_levels = i + 1;
+            level = half_of(level);
+        }
+        ok = gl_check(*log, "post_chain: creating targets") && ok;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        t.ok = ok;
+        if (!ok) {
+            t.destroy();
+            problem("cannot create half-float render targets for " + std::to_string(size.x) + "x" +
+                    std::to_string(size.y));
+            return nullptr;
+        }
+        return &t;
+    }
+
+    void bind(GLint u, GLuint texture, GLuint sampler) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glBindSampler(static_cast<GLuint>(u), sampler);
+    }
+
+    void draw_into(const target& t) {
+        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        glViewport(0, 0, t.size.x, t.size.y);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+
+    void set_lens(const pass& p, const post_inputs& in, const depth_of_field& dof) {
+        const thin_lens lens{dof.focus_distance(), dof.focal_length(), dof.aperture()};
+        const float height = static_cast<float>(in.size.y);
+        // Diameter in full-resolution pixels to radius in half-resolution pixels: a quarter.
+        glUniform2f(p.clip, in.near_m, in.far_m);
+        glUniform3f(p.lens, circle_of_confusion_scale_px(lens, height) * 0.25f, lens.focus_distance_m,
+                    max_blur_radius_of_height * height * 0.5f);
+    }
+
+    void run_dof(const post_inputs& in, const depth_of_field& dof, size_targets& t) {
+        dof_prefilter.program->use();
+        set_lens(dof_prefilter, in, dof);
+        bind(unit_a, in.hdr_color, linear_sampler);
+        bind(unit_b, in.depth, nearest_sampler);
+        draw_into(t.dof_pre);
+
+        dof_tiles.program->use();
+        glUniform1i(dof_tiles.tile, t.tile);
+        bind(unit_a, t.dof_pre.texture, nearest_sampler);
+        draw_into(t.dof_tiles);
+
+        dof_dilate.program->use();
+        bind(unit_a, t.dof_tiles.texture, nearest_sampler);
+        draw_into(t.dof_near);
+
+        dof_gather.program->use();
+        glUniform1i(dof_gather.tile, t.tile);
+        bind(unit_a, t.dof_pre.texture, linear_sampler);
+        bind(unit_b, t.dof_near.texture, nearest_sampler);
+        draw_into(t.dof_blur);
+    }
+
+    void run_bloom(const post_inputs& in, const bloom_effect& bloom, bool with_dof, size_targets& t) {
+        const pass& pre = with_dof ? bloom_prefilter_dof : bloom_prefilter;
+        pre.program->use();
+        const float threshold = srgb_to_linear(bloom.threshold());
+        glUniform2f(pre.threshold, threshold, 0.5f * threshold);
+        if (with_dof) {
+            bind(unit_a, t.dof_pre.texture, linear_sampler);
+            bind(unit_b, t.dof_blur.texture, linear_sampler);
+        } else {
+            bind(unit_a, in.hdr_color, linear_sampler);
+        }
+        draw_into(t.bloom_down[0]);
+
+        bloom_down.program->use();
+        for (int i = 1; i < t.bloom_levels; ++i) {
+            bind(unit_a, t.bloom_down[i - 1].texture, linear_sampler);
+            draw_into(t.bloom_down[i]);
+        }
+
+        bloom_up.program->use();
+        glUniform1f(bloom_up.blend, bloom_upsample_blend(bloom.scatter()));
+        for (int i = t.bloom_levels - 2; i >= 0; --i) {
+            const target& coarse = (i + 1 == t.bloom_levels - 1) ? t.bloom_down[i + 1] : t.bloom_up[i + 1];
+            bind(unit_a, t.bloom_down[i].texture, linear_sampler);
+            bind(unit_b, coarse.texture, linear_sampler);
+            draw_into(t.bloom_up[i]);
+        }
+    }
+
+    const target& bloom_result(const size_targets& t) const {
+        return t.bloom_levels > 1 ? t.bloom_up[0] : t.bloom_down[0];
+    }
+};
+
+post_chain::post_chain() : m_impl(std::make_unique<impl>()) {}
+post_chain::~post_chain() { release(); }
+
+bool post_chain::init(engine_log& log) {
+    release();
+    impl& m = *m_impl;
+    m.log = &log;
+    const std::string taps = "#define DOF_TAPS " + std::to_string(dof_taps) + "\n";
+    bool ok = m.dof_prefilter.build(log, "post dof prefilter", dof_prefilter_fs, "", true) &&
+              m.dof_tiles.build(log, "post dof tiles", dof_tiles_fs, "", false) &&
+              m.dof_dilate.build(log, "post dof dilate", dof_dilate_fs, "", false) &&
+              m.dof_gather.build(log, "post dof gather", dof_gather_fs, taps, true) &&
+              m.bloom_prefilter.build(log, "post bloom prefilter", bloom_prefilter_fs, "", true) &&
+              m.bloom_prefilter_dof.build(log, "post bloom prefilter (dof)", bloom_prefilter_fs, "#define FROM_DOF 1\n", true) &&
+              m.bloom_down.build(log, "post bloom down", bloom_down_fs, "", false) &&
+              m.bloom_up.build(log, "post bloom up", bloom_up_fs, "", false) && m.final_pass(0) != nullptr;
+    if (!ok) {
+        log.error("post_chain: shaders failed; the picture effects are off");
+        release();
+        return false;
+    }
+    m.dof_prefilter.program->bind_sampler("u_color", unit_a);
+    m.dof_prefilter.program->bind_sampler("u_depth", unit_b);
+    m.dof_tiles.program->bind_sampler("u_src", unit_a);
+    m.dof_dilate.program->bind_sampler("u_src", unit_a);
+    m.dof_gather.program->bind_sampler("u_src", unit_a);
+    m.dof_gather.program->bind_sampler("u_tiles", unit_b);
+    m.bloom_prefilter.program->bind_sampler("u_color", unit_a);
+    m.bloom_prefilter_dof.program->bind_sampler("u_pre", unit_a);
+    m.bloom_prefilter_dof.program->bind_sampler("u_dof", unit_b);
+    m.bloom_down.program->bind_sampler("u_src", unit_a);
+    m.bloom_up.program->bind_sampler("u_fine", unit_a);
+    m.bloom_up.program->bind_sampler("u_coarse", unit_b);
+
+    const std::vector<glm::vec3> kernel = disc_kernel();
+    m.dof_gather.program->use();
+    glUniform3fv(m.dof_gather.program->uniform("u_kernel"), static_cast<GLsizei>(kernel.size()), &kernel[0].x);
+    glUseProgram(0);
+
+    glGenVertexArrays(1, &m.vao);
+    glGenSamplers(1, &m.linear_sampler);
+    glGenSamplers(1, &m.nearest_sampler);
+    for (GLuint s : {m.linear_sampler, m.nearest_sampler}) {
+        const GLint filter = s == m.linear_sampler ? GL_LINEAR : GL_NEAREST;
+        glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, filter);
+        glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, filter);
+        glSamplerParameteri(s, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(s, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(s, GL_TEXTURE_COMPARE_MODE, GL_NONE);  // depth is read as a value
+    }
+    if (!gl_check(log, "post_chain::init")) {
+        release();
+        return false;
+    }
+    return true;
+}
+
+void post_chain::run(const post_inputs& in) {
+    impl& m = *m_impl;
+    if (!m.log || !m.vao) return;  // not initialised: init() has logged why
+    ++m.frame;
+    if (!in.hdr_color || in.size.x <= 0 || in.size.y <= 0 || in.output_rect.z <= 0 || in.output_rect.w <= 0) {
+        m.problem("nothing to process (colour " + std::to_string(in.hdr_color) + ", size " + std::to_string(in.size.x) +
+                  "x" + std::to_string(in.size.y) + ", output " + std::to_string(in.output_rect.z) + "x" +
+                  std::to_string(in.output_rect.w) + ")");
+        return;
+    }
+
+    const post_profile* profile = in.profile;
+    const depth_of_field* dof = profile && profile->depth && profile->depth->active ? &*profile->depth : nullptr;
+    if (dof && !in.depth) {
+        m.problem("depth of field without a depth texture; skipped");
+        dof = nullptr;
+    }
+    const bloom_effect* bloom =
+        profile && profile->bloom && profile->bloom->active && profile->bloom->intensity() > 0.0f ? &*profile->bloom : nullptr;
+    const color_grade grade = make_color_grade(profile && profile->color ? &*profile->color : nullptr,
+                                               profile && profile->white ? &*profile->white : nullptr);
+    const vignette_effect* vignette =
+        profile && profile->vignette && profile->vignette->active && profile->vignette->intensity() > 0.0f
+            ? &*profile->vignette
+            : nullptr;
+
+    size_targets* t = nullptr;
+    if (dof || bloom) {
+        t = m.targets_for(in.size);
+        if (!t) {  // logged; the colour pass alone still gives a picture
+            dof = nullptr;
+            bloom = nullptr;
+        }
+    }
+
+    unsigned features = 0;
+    if (dof) features |= feature_dof;
+    if (bloom) features |= feature_bloom;
+    if (grade.adjust) features |= feature_adjust;
+    if (grade.balance) features |= feature_balance;
+    if (vignette) features |= feature_vignette;
+    pass* final = m.final_pass(features);
+    if (!final) {
+        m.problem("final pass for effect set " + std::to_string(features) + " did not compile; tone map only");
+        final = m.final_pass(0);
+        features = 0;
+        dof = nullptr;
+        bloom = nullptr;
+        if (!final) return;
+    }
+
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_CULL_FACE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBindVertexArray(m.vao);
+
+    if (dof) m.run_dof(in, *dof, *t);
+    if (bloom) m.run_bloom(in, *bloom, dof != nullptr, *t);
+
+    final->program->use();
+    m.bind(unit_a, in.hdr_color, m.linear_sampler);
+    if (dof) {
+        m.set_lens(*final, in, *dof);
+        m.bind(unit_b, in.depth, m.nearest_sampler);
+        m.bind(unit_c, t->dof_blur.texture, m.linear_sampler);
+    }
+    if (bloom) {
+        const glm::vec3 scale = bloom->intensity() * bloom_tint_linear(bloom->tint());
+        glUniform3f(final->bloom_scale, scale.r, scale.g, scale.b);
+        m.bind(unit_d, m.bloom_result(*t).texture, m.linear_sampler);
+    }
+    if (grade.adjust) glUniform3f(final->adjust, grade.exposure, grade.contrast, grade.saturation);
+    if (grade.balance) glUniformMatrix3fv(final->white, 1, GL_FALSE, &grade.white[0][0]);
+    if (vignette) {
+        const float aspect = static_cast<float>(in.output_rect.z) / static_cast<float>(in.output_rect.w);
+        glUniform3f(final->vignette, vignette->intensity() * 3.0f, vignette->smoothness() * 5.0f, aspect);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, in.output_fbo);
+    glViewport(in.output_rect.x, in.output_rect.y, in.output_rect.z, in.output_rect.w);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+
+    // Samplers override texture state: leave none bound for the renderer's own textures.
+    for (GLint u : {unit_d, unit_c, unit_b, unit_a}) {
+        glBindSampler(static_cast<GLuint>(u), 0);
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glBindVertexArray(0);
+    glUseProgram(0);
+}
+
+void post_chain::release() {
+    impl& m = *m_impl;
+    for (auto& t : m.sizes) t.destroy();
+    m.sizes.clear();
+    m.finals.clear();
+    for (pass* p : {&m.dof_prefilter, &m.dof_tiles, &m.dof_dilate, &m.dof_gather, &m.bloom_prefilter,
+                    &m.bloom_prefilter_dof, &m.bloom_down, &m.bloom_up})
+        p->program.reset();
+    if (m.vao) glDeleteVertexArrays(1, &m.vao);
+    if (m.linear_sampler) glDeleteSamplers(1, &m.linear_sampler);
+    if (m.nearest_sampler) glDeleteSamplers(1, &m.nearest_sampler);
+    m.vao = m.linear_sampler = m.nearest_sampler = 0;
+    m.last_problem.clear();
+}
+
+}  // namespace lumetta
