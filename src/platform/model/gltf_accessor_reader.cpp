@@ -1,6 +1,7 @@
 #include "platform/model/gltf_accessor_reader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -9,6 +10,12 @@ namespace lumetta::gltf_internal {
 std::string label(const char* kind, int index, const std::string& name) {
     if (name.empty()) return std::string(kind) + " " + std::to_string(index);
     return std::string(kind) + " '" + name + "'";
+}
+
+std::string number_text(float v) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
 }
 
 namespace {

@@ -14,8 +14,8 @@ bool read_times(load_context& ctx, int accessor, const std::string& who, std::ve
     if (!read_floats(ctx, accessor, who + " input", {scalar, f32}, times, comps)) return false;
     for (std::size_t k = 1; k < times.size(); ++k)
         if (times[k] < times[k - 1])
-            return ctx.fail(who + " input key " + std::to_string(k) + " at " + std::to_string(times[k]) +
-                            " s comes before key " + std::to_string(k - 1) + " at " + std::to_string(times[k - 1]) + " s");
+            return ctx.fail(who + " input key " + std::to_string(k) + " at " + number_text(times[k]) +
+                            " s comes before key " + std::to_string(k - 1) + " at " + number_text(times[k - 1]) + " s");
     return true;
 }
 

@@ -41,5 +41,7 @@ struct load_context {
 
 // "mesh 'body'" or "mesh 3" when unnamed; the same for every kind of object in messages.
 std::string label(const char* kind, int index, const std::string& name);
+// Shortest text that reads back as v, whatever the locale ("0.5", "1").
+std::string number_text(float v);
 
 }  // namespace lumetta::gltf_internal

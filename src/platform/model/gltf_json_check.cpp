@@ -236,7 +236,15 @@ std::string check_gltf_json(const char* text, std::size_t size) {
         return "is not valid JSON: " + what;
     }
     if (!doc.is_object()) return std::string("JSON root is ") + json_kind_name(doc) + ", expected an object";
-    return check_object(doc, root_fields, "");
+    if (auto fault = check_object(doc, root_fields, ""); !fault.empty()) return fault;
+    // tinygltf drops translation/rotation/scale beside a matrix; glTF forbids having both.
+    if (auto nodes = doc.find("nodes"); nodes != doc.end())
+        for (std::size_t i = 0; i < nodes->size(); ++i) {
+            const json& n = (*nodes)[i];
+            if (n.contains("matrix") && (n.contains("translation") || n.contains("rotation") || n.contains("scale")))
+                return "nodes[" + std::to_string(i) + "] has both a matrix and translation/rotation/scale";
+        }
+    return {};
 }
 
 }  // namespace lumetta::gltf_internal

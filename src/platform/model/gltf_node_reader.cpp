@@ -42,9 +42,7 @@ bool decompose(const glm::mat4& m, model_node& n) {
 }
 
 bool read_transform(load_context& ctx, const tinygltf::Node& src, const std::string& who, model_node& n) {
-    const bool trs = !src.translation.empty() || !src.rotation.empty() || !src.scale.empty();
     if (!src.matrix.empty()) {
-        if (trs) return ctx.fail(who + " has both a matrix and translation/rotation/scale");
         if (src.matrix.size() != 16)
             return ctx.fail(who + " matrix has " + std::to_string(src.matrix.size()) + " numbers, expected 16");
         float f[16];
