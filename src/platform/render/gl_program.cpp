@@ -49,7 +49,8 @@ const char* gl_program::version_line() {
 }
 
 std::unique_ptr<gl_program> gl_program::create(engine_log& log, std::string_view name, std::string_view vertex_source,
-                                               std::string_view fragment_source, std::string_view defines) {
+                                               std::string_view fragment_source, std::string_view defines,
+                                               const std::vector<const char*>& feedback_varyings) {
     GLuint vs = compile(log, name, GL_VERTEX_SHADER, defines, vertex_source);
     if (!vs) return nullptr;
     GLuint fs = compile(log, name, GL_FRAGMENT_SHADER, defines, fragment_source);
@@ -60,6 +61,9 @@ std::unique_ptr<gl_program> gl_program::create(engine_log& log, std::string_view
     GLuint program = glCreateProgram();
     glAttachShader(program, vs);
     glAttachShader(program, fs);
+    if (!feedback_varyings.empty())
+        glTransformFeedbackVaryings(program, static_cast<GLsizei>(feedback_varyings.size()), feedback_varyings.data(),
+                                    GL_INTERLEAVED_ATTRIBS);
     glLinkProgram(program);
     glDeleteShader(vs);  // flagged: freed with the program
     glDeleteShader(fs);

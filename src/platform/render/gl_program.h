@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <epoxy/gl.h>
 
@@ -16,9 +17,11 @@ class gl_program {
 public:
     // Null when a stage fails to compile or the program fails to link; the log then holds the
     // driver's message with the shader's name and stage. `defines` is inserted verbatim after the
-    // version line (e.g. "#define SKINNED 1\n").
+    // version line (e.g. "#define SKINNED 1\n"). `feedback_varyings` are captured interleaved by
+    // transform feedback (they must be named before linking).
     static std::unique_ptr<gl_program> create(engine_log& log, std::string_view name, std::string_view vertex_source,
-                                              std::string_view fragment_source, std::string_view defines = {});
+                                              std::string_view fragment_source, std::string_view defines = {},
+                                              const std::vector<const char*>& feedback_varyings = {});
     ~gl_program();
     gl_program(const gl_program&) = delete;
     gl_program& operator=(const gl_program&) = delete;

@@ -1,0 +1,66 @@
+#include "platform/render/render_targets.h"
+
+namespace lumetta {
+
+namespace {
+void texture_storage(GLuint texture, GLint internal, glm::ivec2 size, GLenum format, GLenum type) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, internal, size.x, size.y, 0, format, type, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+}  // namespace
+
+bool hdr_target::ensure(glm::ivec2 size) {
+    if (size.x <= 0 || size.y <= 0) return false;
+    if (m_fbo && size == m_size) return true;
+    release();
+    glGenFramebuffers(1, &m_fbo);
+    glGenTextures(1, &m_color);
+    glGenTextures(1, &m_depth);
+    texture_storage(m_color, GL_RGBA16F, size, GL_RGBA, GL_HALF_FLOAT);
+    texture_storage(m_depth, GL_DEPTH_COMPONENT24, size, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_color, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_depth, 0);
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    m_size = size;
+    return ok;
+}
+
+void hdr_target::release() {
+    if (m_fbo) glDeleteFramebuffers(1, &m_fbo);
+    if (m_color) glDeleteTextures(1, &m_color);
+    if (m_depth) glDeleteTextures(1, &m_depth);
+    m_fbo = m_color = m_depth = 0;
+    m_size = {0, 0};
+}
+
+bool color_target::ensure(glm::ivec2 size) {
+    if (size.x <= 0 || size.y <= 0) return false;
+    if (m_fbo && size == m_size) return true;
+    release();
+    glGenFramebuffers(1, &m_fbo);
+    glGenTextures(1, &m_color);
+    texture_storage(m_color, GL_RGBA8, size, GL_RGBA, GL_UNSIGNED_BYTE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_color, 0);
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    m_size = size;
+    return ok;
+}
+
+void color_target::release() {
+    if (m_fbo) glDeleteFramebuffers(1, &m_fbo);
+    if (m_color) glDeleteTextures(1, &m_color);
+    m_fbo = m_color = 0;
+    m_size = {0, 0};
+}
+
+}  // namespace lumetta

@@ -1,0 +1,597 @@
+#include "platform/render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include <glm/gtc/matrix_inverse.hpp>
+
+#include "platform/engine_log.h"
+#include "platform/png_writer.h"
+#include "platform/render/color_math.h"
+#include "platform/render/gl_context.h"
+#include "platform/render/gl_program.h"
+#include "platform/render/light_block.h"
+#include "platform/render/line_batch.h"
+#include "platform/render/mesh_cache.h"
+#include "platform/render/post_chain.h"
+#include "platform/render/render_targets.h"
+#include "platform/render/scene_shaders.h"
+#include "platform/render/scene_space.h"
+#include "platform/render/shadow_renderer.h"
+#include "platform/render/skin_cache.h"
+#include "platform/render/texture_cache.h"
+#include "platform/scene/node.h"
+#include "platform/scene/render_components.h"
+#include "platform/scene/world.h"
+
+namespace lumetta {
+
+namespace {
+
+constexpr GLint base_map_unit = 0;
+constexpr GLint shadow_atlas_unit = 1;
+// "_BlurSize" to a disc radius in texture space: the panel's 0..6 spans sharp to a soft wash.
+constexpr float blur_uv_per_unit = 0.0045f;
+
+struct mesh_uniforms {
+    GLint model = -1, normal_matrix = -1, view_proj = -1, base_color = -1;
+    GLint material = -1, emissive = -1, camera_pos = -1, blur_uv = -1;
+
+    void fetch(const gl_program& p) {
+        model = p.uniform("u_model");
+        normal_matrix = p.uniform("u_normal_matrix");
+        view_proj = p.uniform("u_view_proj");
+        base_color = p.uniform("u_base_color");
+        material = p.uniform("u_material");
+        emissive = p.uniform("u_emissive");
+        camera_pos = p.uniform("u_camera_pos");
+        blur_uv = p.uniform("u_blur_uv");
+    }
+};
+
+struct draw_item {
+    GLuint vao = 0;
+    GLsizei index_count = 0;
+    glm::mat4 model{1.0f};
+    glm::mat3 normal_matrix{1.0f};
+    bool mirrored = false;
+    const material* mat = nullptr;
+    aabb bounds;
+    std::uint32_t layer_bit = 1;
+    float sort_key = 0.0f;
+};
+
+struct light_item {
+    const light* source;
+    const node* owner;
+    glm::mat4 world;
+};
+
+struct line_item {
+    const line_renderer* source;
+    glm::mat4 world;
+    std::uint32_t layer_bit;
+};
+
+struct skinned_item {
+    const skinned_mesh* source;
+    const node* owner;
+    glm::mat4 world;
+    std::uint32_t layer_bit;
+};
+
+struct mesh_item {
+    const mesh_renderer* source;
+    const node* owner;
+    glm::mat4 world;
+    std::uint32_t layer_bit;
+};
+
+bool usable_camera(const camera& c) {
+    return std::isfinite(c.fov_deg) && c.fov_deg > 0.01f && c.fov_deg < 179.9f && c.near_m > 0.0f &&
+           c.far_m > c.near_m && std::isfinite(c.far_m);
+}
+
+glm::mat3 normal_matrix_of(const glm::mat4& m) {
+    const glm::mat3 upper(m);
+    const float det = glm::determinant(upper);
+    if (std::abs(det) < 1e-12f) return upper;
+    return glm::inverseTranspose(upper);
+}
+
+}  // namespace
+
+struct renderer::impl {
+    engine_log* log = nullptr;
+    std::unique_ptr<gl_program> lit, unlit, backdrop;
+    mesh_uniforms lit_u, unlit_u, backdrop_u;
+    mesh_cache meshes;
+    texture_cache textures;
+    skin_cache skins;
+    shadow_renderer shadows;
+    line_batch lines;
+    post_chain post;
+    hdr_target hdr;
+    color_target screen;
+    color_target offscreen;
+    GLuint scene_ubo = 0;
+    GLuint empty_vao = 0;
+    scene_block block{};
+    material default_material;
+    render_stats stats;
+    bool warned_lights = false;
+
+    // Per-frame lists, kept to reuse their storage.
+    std::vector<std::pair<int, camera*>> screen_cameras;
+    std::vector<camera*> once_cameras;
+    std::vector<light_item> light_items;
+    std::vector<mesh_item> mesh_items;
+    std::vector<skinned_item> skinned_items;
+    std::vector<line_item> line_items;
+    std::vector<volume*> volumes;
+    std::unordered_map<const node*, glm::mat4> world_of;
+    std::vector<draw_item> draws;
+    std::vector<const draw_item*> visible;
+    std::vector<shadow_caster> casters;
+    std::vector<shadow_light> shadow_lights;
+    std::vector<light_shadow_slot> slots;
+    std::vector<glm::mat4> palette;
+    std::vector<std::uint8_t> readback;
+
+    bool init(engine_log& l, std::string& error);
+    void release();
+    void collect(world& w);
+    void walk(const node& n, const glm::mat4& parent_world, bool active);
+    void prepare_draws(std::uint32_t shadow_layers);
+    void render_camera(camera& cam, GLuint output_fbo, glm::ivec2 output_size);
+    void draw_list(const draw_item* const* begin, const draw_item* const* end, const glm::mat4& view_proj,
+                   const glm::vec3& eye);
+    const post_profile* profile_for(const camera& cam) const;
+};
+
+bool renderer::impl::init(engine_log& l, std::string& error) {
+    log = &l;
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    if (major * 10 + minor < 33) {
+        error = "renderer needs OpenGL 3.3, the context has " + std::to_string(major) + "." + std::to_string(minor);
+        return false;
+    }
+    lit = gl_program::create(l, "lit", scene_shaders::mesh_vertex, scene_shaders::lit_fragment);
+    unlit = gl_program::create(l, "unlit", scene_shaders::mesh_vertex, scene_shaders::unlit_fragment);
+    backdrop = gl_program::create(l, "backdrop", scene_shaders::mesh_vertex, scene_shaders::unlit_fragment,
+                                  "#define BACKDROP 1\n");
+    if (!lit || !unlit || !backdrop) {
+        error = "renderer: a scene shader failed to build (see the log)";
+        return false;
+    }
+    for (auto [p, u] : {std::pair{lit.get(), &lit_u}, {unlit.get(), &unlit_u}, {backdrop.get(), &backdrop_u}}) {
+        u->fetch(*p);
+        p->bind_sampler("u_base_map", base_map_unit);
+        p->bind_sampler("u_shadow_atlas", shadow_atlas_unit);
+        p->bind_block("scene_block", scene_block_binding);
+    }
+    if (!skins.init(l) || !shadows.init(l) || !lines.init(l)) {
+        error = "renderer: skinning, shadow or line shaders failed to build (see the log)";
+        return false;
+    }
+    if (!post.init(l)) {
+        error = "renderer: the post chain failed to build (see the log)";
+        return false;
+    }
+    glGenBuffers(1, &scene_ubo);
+    glBindBuffer(GL_UNIFORM_BUFFER, scene_ubo);
+    glBufferData(GL_UNIFORM_BUFFER, sizeof(scene_block), nullptr, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+    glGenVertexArrays(1, &empty_vao);
+    default_material.name = "default";
+    if (!gl_check(l, "renderer setup")) {
+        error = "renderer: GL errors during setup (see the log)";
+        return false;
+    }
+    return true;
+}
+
+void renderer::impl::release() {
+    meshes.release();
+    textures.release();
+    skins.release();
+    shadows.release();
+    lines.release();
+    post.release();
+    hdr.release();
+    screen.release();
+    offscreen.release();
+    if (scene_ubo) glDeleteBuffers(1, &scene_ubo);
+    if (empty_vao) glDeleteVertexArrays(1, &empty_vao);
+    scene_ubo = empty_vao = 0;
+    lit.reset();
+    unlit.reset();
+    backdrop.reset();
+}
+
+// ---- gathering what the frame draws ----
+
+void renderer::impl::walk(const node& n, const glm::mat4& parent_world, bool active) {
+    active = active && n.active_self();
+    const glm::mat4 world = parent_world * n.local_matrix();
+    world_of[&n] = world;
+    const std::uint32_t layer_bit = 1u << (n.layer() & 31);
+    for (const auto& c : n.components()) {
+        component* raw = c.get();
+        if (auto* cam = dynamic_cast<camera*>(raw)) {
+            // A render-once request holds even for a camera that is not running.
+            if (cam->render_once_requested) once_cameras.push_back(cam);
+            else if (active && cam->running() && !cam->target) screen_cameras.push_back({cam->depth, cam});
+            continue;
+        }
+        if (!active || !raw->running()) continue;
+        if (auto* m = dynamic_cast<mesh_renderer*>(raw)) mesh_items.push_back({m, &n, world, layer_bit});
+        else if (auto* s = dynamic_cast<skinned_mesh*>(raw)) skinned_items.push_back({s, &n, world, layer_bit});
+        else if (auto* l = dynamic_cast<light*>(raw)) light_items.push_back({l, &n, world});
+        else if (auto* line = dynamic_cast<line_renderer*>(raw)) line_items.push_back({line, world, layer_bit});
+        else if (auto* v = dynamic_cast<volume*>(raw)) volumes.push_back(v);
+    }
+    for (const auto& child : n.children()) walk(*child, world, active);
+}
+
+void renderer::impl::collect(world& w) {
+    screen_cameras.clear();
+    once_cameras.clear();
+    light_items.clear();
+    mesh_items.clear();
+    skinned_items.clear();
+    line_items.clear();
+    volumes.clear();
+    world_of.clear();
+    // Templates hang off their own root, outside this walk: they are never drawn.
+    walk(w.root(), glm::mat4(1.0f), true);
+    std::stable_sort(screen_cameras.begin(), screen_cameras.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+void renderer::impl::prepare_draws(std::uint32_t shadow_layers) {
+    draws.clear();
+    casters.clear();
+    for (const mesh_item& m : mesh_items) {
+        const gpu_mesh* g = meshes.get(m.source->mesh);
+        if (!g) continue;
+        draw_item d;
+        d.vao = g->vao;
+        d.index_count = g->index_count;
+        d.model = m.world;
+        d.normal_matrix = normal_matrix_of(m.world);
+        d.mirrored = glm::determinant(glm::mat3(m.world)) < 0.0f;
+        d.mat = m.source->materials.empty() ? &default_material : &m.source->materials[0];
+        d.bounds = transform_bounds(m.world, g->bounds);
+        d.layer_bit = m.layer_bit;
+        draws.push_back(d);
+        if (m.source->cast_shadows && (m.layer_bit & shadow_layers) && !d.mat->blend)
+            // Another mesh on the same renderer shows as another buffer: both make the version.
+            casters.push_back({m.owner->id() * 256 + 255, g->vao, g->index_count, m.world, d.bounds,
+                               (std::uint64_t{g->vao} << 40) ^ m.source->mesh->revision});
+    }
+    for (const skinned_item& s : skinned_items) {
+        const skinned_mesh& sm = *s.source;
+        palette.clear();
+        if (sm.joints.empty()) {
+            palette.push_back(s.world);
+        } else {
+            for (std::size_t j = 0; j < sm.joints.size(); ++j) {
+                const node* joint = sm.joints[j];
+                glm::mat4 jw = s.world;
+                if (joint) {
+                    auto it = world_of.find(joint);
+                    jw = it != world_of.end() ? it->second : joint->world_matrix();
+                }
+                palette.push_back(j < sm.inverse_bind.size() ? jw * sm.inverse_bind[j] : jw);
+            }
+        }
+        const auto& parts = skins.update(sm, s.owner->id(), palette);
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            const skinned_part_draw& part = parts[p];
+            draw_item d;
+            d.vao = part.vao;
+            d.index_count = part.index_count;
+            d.mat = part.material >= 0 && static_cast<std::size_t>(part.material) < sm.materials.size()
+                        ? &sm.materials[static_cast<std::size_t>(part.material)]
+                        : &default_material;
+            d.bounds = part.world_bounds;
+            d.layer_bit = s.layer_bit;
+            draws.push_back(d);
+            if (sm.cast_shadows && (s.layer_bit & shadow_layers) && !d.mat->blend)
+                casters.push_back({s.owner->id() * 256 + std::min<std::size_t>(p, 254), part.vao, part.index_count,
+                                   glm::mat4(1.0f), part.world_bounds, part.version});
+        }
+    }
+}
+
+const post_profile* renderer::impl::profile_for(const camera& cam) const {
+    if (!cam.post_processing) return nullptr;
+    if (cam.post_volume && cam.post_volume->running()) return &cam.post_volume->profile;
+    return volumes.empty() ? nullptr : &volumes.front()->profile;
+}
+
+// ---- drawing ----
+
+void renderer::impl::draw_list(const draw_item* const* begin, const draw_item* const* end, const glm::mat4& view_proj,
+                               const glm::vec3& eye) {
+    const gl_program* current = nullptr;
+    const mesh_uniforms* u = nullptr;
+    int cull_state = -1;  // 0 off, 1 back faces clockwise-front, 2 mirrored
+    GLuint bound_texture = 0;
+    for (const draw_item* const* it = begin; it != end; ++it) {
+        const draw_item* d = *it;
+        const material& m = *d->mat;
+        const gl_program* p = m.kind == material_kind::backdrop ? backdrop.get()
+                              : m.kind == material_kind::unlit  ? unlit.get()
+                                                                : lit.get();
+        if (p != current) {
+            current = p;
+            p->use();
+            u = p == lit.get() ? &lit_u : p == unlit.get() ? &unlit_u : &backdrop_u;
+            glUniformMatrix4fv(u->view_proj, 1, GL_FALSE, &view_proj[0][0]);
+            if (u->camera_pos >= 0) glUniform3fv(u->camera_pos, 1, &eye[0]);
+        }
+        const int cull = m.double_sided ? 0 : d->mirrored ? 2 : 1;
+        if (cull != cull_state) {
+            cull_state = cull;
+            if (cull == 0) {
+                glDisable(GL_CULL_FACE);
+            } else {
+                glEnable(GL_CULL_FACE);
+                glCullFace(GL_BACK);
+                // Scene triangles are clockwise from the front and stay so on screen (scene_space.h);
+                // a mirroring transform turns them over.
+                glFrontFace(cull == 1 ? GL_CW : GL_CCW);
+            }
+        }
+        const GLuint tex = textures.get(m.base_color_texture);
+        if (tex != bound_texture) {
+            glActiveTexture(GL_TEXTURE0 + base_map_unit);
+            glBindTexture(GL_TEXTURE_2D, tex);
+            bound_texture = tex;
+        }
+        glUniformMatrix4fv(u->model, 1, GL_FALSE, &d->model[0][0]);
+        glUniformMatrix3fv(u->normal_matrix, 1, GL_FALSE, &d->normal_matrix[0][0]);
+        glUniform4fv(u->base_color, 1, &m.base_color[0]);
+        if (u->material >= 0) glUniform4f(u->material, m.metallic, m.roughness, 1.0f, 0.0f);
+        if (u->emissive >= 0) glUniform3fv(u->emissive, 1, &m.emissive[0]);
+        if (u->blur_uv >= 0) {
+            const float blur = m.get_float("_BlurSize", 0.0f);
+            glUniform1f(u->blur_uv, std::isfinite(blur) ? std::clamp(blur, 0.0f, 100.0f) * blur_uv_per_unit : 0.0f);
+        }
+        glBindVertexArray(d->vao);
+        glDrawElements(GL_TRIANGLES, d->index_count, GL_UNSIGNED_INT, nullptr);
+        ++stats.draws_last_frame;
+    }
+}
+
+void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 output_size) {
+    const glm::ivec4 rect = cam.pixel_rect(output_size);
+    if (rect.z <= 0 || rect.w <= 0 || !usable_camera(cam)) return;
+    if (!hdr.ensure({rect.z, rect.w})) {
+        log->error("renderer: cannot make a " + std::to_string(rect.z) + "x" + std::to_string(rect.w) + " scene target");
+        return;
+    }
+    const glm::mat4 view = gl_view_from_scene(cam.view_matrix());
+    const glm::mat4 proj = gl_perspective(cam.fov_deg, static_cast<float>(rect.z) / rect.w, cam.near_m, cam.far_m);
+    const glm::mat4 view_proj = proj * view;
+    const glm::vec3 eye = cam.owner().world_position();
+    const frustum fr(view_proj);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, hdr.fbo());
+    glViewport(0, 0, rect.z, rect.w);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const glm::vec3 clear = srgb_to_linear(glm::clamp(glm::vec3(cam.clear_color), 0.0f, 1.0f));
+    glClearColor(clear.r, clear.g, clear.b, 1.0f);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    glActiveTexture(GL_TEXTURE0 + shadow_atlas_unit);
+    glBindTexture(GL_TEXTURE_2D, shadows.atlas());
+    glBindBufferBase(GL_UNIFORM_BUFFER, scene_block_binding, scene_ubo);
+
+    // Opaque first, nearest first so that early depth rejects what hides behind; the backdrop and
+    // other unlit surfaces after the lit ones; blended surfaces last, farthest first.
+    visible.clear();
+    for (draw_item& d : draws) {
+        if (!(d.layer_bit & cam.culling_mask) || !fr.intersects(d.bounds)) continue;
+        const glm::vec3 c = d.bounds.center() - eye;
+        d.sort_key = glm::dot(c, c);
+        visible.push_back(&d);
+    }
+    auto opaque_end = std::stable_partition(visible.begin(), visible.end(), [](const draw_item* d) { return !d->mat->blend; });
+    std::sort(visible.begin(), opaque_end, [](const draw_item* a, const draw_item* b) {
+        const bool al = a->mat->kind == material_kind::standard, bl = b->mat->kind == material_kind::standard;
+        if (al != bl) return al;
+        return a->sort_key < b->sort_key;
+    });
+    std::sort(opaque_end, visible.end(), [](const draw_item* a, const draw_item* b) { return a->sort_key > b->sort_key; });
+    const draw_item* const* first = visible.data();
+    const draw_item* const* split = first + (opaque_end - visible.begin());
+    draw_list(first, split, view_proj, eye);
+
+    lines.clear();
+    for (const line_item& l : line_items)
+        if (l.layer_bit & cam.culling_mask) lines.add(*l.source, l.world);
+    lines.draw(view_proj, {rect.z, rect.w});
+
+    if (opaque_end != visible.end()) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        draw_list(split, first + visible.size(), view_proj, eye);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(0);
+
+    post_inputs in;
+    in.hdr_color = hdr.color();
+    in.depth = hdr.depth();
+    in.size = {rect.z, rect.w};
+    in.near_m = cam.near_m;
+    in.far_m = cam.far_m;
+    in.fov_deg = cam.fov_deg;
+    in.profile = profile_for(cam);
+    in.output_fbo = output_fbo;
+    in.output_rect = rect;
+    post.run(in);
+}
+
+// ---- renderer ----
+
+renderer::renderer() : m_impl(std::make_unique<impl>()) {}
+
+renderer::~renderer() {
+    if (m_impl) m_impl->release();
+}
+
+std::unique_ptr<renderer> renderer::create(engine_log& log, std::string& error) {
+    auto r = std::unique_ptr<renderer>(new renderer());
+    if (!r->m_impl->init(log, error)) {
+        log.error(error);
+        return nullptr;
+    }
+    return r;
+}
+
+void renderer::render(world& w, glm::ivec2 screen_size) {
+    impl& s = *m_impl;
+    s.stats.draws_last_frame = 0;
+    ++s.stats.frames;
+    if (screen_size.x <= 0 || screen_size.y <= 0) return;
+    if (!s.screen.ensure(screen_size)) {
+        s.log->error("renderer: cannot make a " + std::to_string(screen_size.x) + "x" + std::to_string(screen_size.y) +
+                     " screen target");
+        return;
+    }
+    s.collect(w);
+
+    std::uint32_t shadow_layers = 0;
+    for (auto& [depth, cam] : s.screen_cameras) shadow_layers |= cam->culling_mask;
+    for (camera* cam : s.once_cameras) shadow_layers |= cam->culling_mask;
+    s.prepare_draws(shadow_layers);
+
+    // ---- lights and shadows ----
+    s.shadow_lights.clear();
+    const std::size_t light_count = std::min<std::size_t>(s.light_items.size(), max_lights);
+    if (s.light_items.size() > light_count && !s.warned_lights) {
+        s.log->error("renderer: " + std::to_string(s.light_items.size()) + " lights, only the first " +
+                     std::to_string(max_lights) + " are drawn");
+        s.warned_lights = true;
+    }
+    for (std::size_t i = 0; i < light_count; ++i) {
+        const light_item& l = s.light_items[i];
+        shadow_light sl;
+        sl.source = l.source;
+        sl.key = l.owner->id();
+        sl.world = l.world;
+        sl.position = glm::vec3(l.world[3]);
+        const glm::vec3 forward = glm::vec3(l.world * glm::vec4(0, 0, 1, 0));
+        sl.direction = glm::length(forward) > 1e-8f ? glm::normalize(forward) : glm::vec3(0, 0, 1);
+        s.shadow_lights.push_back(sl);
+    }
+    s.shadows.update(s.shadow_lights, s.casters, s.block, s.slots);
+    const glm::vec3 ambient = srgb_to_linear(glm::clamp(glm::vec3(w.ambient_color), 0.0f, 16.0f));
+    s.block.ambient = glm::vec4(ambient, static_cast<float>(light_count));
+    for (std::size_t i = 0; i < light_count; ++i)
+        s.block.lights[i] = pack_light(*s.shadow_lights[i].source, s.shadow_lights[i].position,
+                                       s.shadow_lights[i].direction, s.slots[i]);
+    glBindBuffer(GL_UNIFORM_BUFFER, s.scene_ubo);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(scene_block), &s.block);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+
+    // ---- cameras ----
+    glBindFramebuffer(GL_FRAMEBUFFER, s.screen.fbo());
+    glViewport(0, 0, screen_size.x, screen_size.y);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    for (auto& [depth, cam] : s.screen_cameras) s.render_camera(*cam, s.screen.fbo(), screen_size);
+
+    for (camera* cam : s.once_cameras) {
+        cam->render_once_requested = false;
+        const std::shared_ptr<render_texture> target = cam->target;
+        if (!target) continue;
+        const glm::ivec2 size{target->width, target->height};
+        if (size.x <= 0 || size.y <= 0 || size.x > 16384 || size.y > 16384) {
+            s.log->error("renderer: render texture of " + std::to_string(size.x) + "x" + std::to_string(size.y) +
+                         " pixels for camera on '" + cam->owner().path() + "' is unusable");
+            continue;
+        }
+        if (!s.offscreen.ensure(size)) continue;
+        glBindFramebuffer(GL_FRAMEBUFFER, s.offscreen.fbo());
+        glViewport(0, 0, size.x, size.y);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        s.render_camera(*cam, s.offscreen.fbo(), size);
+        target->rgba.resize(static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, s.offscreen.fbo());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, target->rgba.data());
+        ++target->rendered_frames;
+    }
+
+    s.meshes.sweep();
+    s.textures.sweep();
+    s.skins.sweep();
+    glBindFramebuffer(GL_FRAMEBUFFER, s.screen.fbo());
+    gl_check(*s.log, "renderer frame");
+}
+
+std::vector<std::uint8_t> renderer::read_screen_rgba() {
+    impl& s = *m_impl;
+    const glm::ivec2 size = s.screen.size();
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * 4);
+    if (out.empty()) return out;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.screen.fbo());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    return out;
+}
+
+glm::ivec2 renderer::screen_size() const { return m_impl->screen.size(); }
+GLuint renderer::screen_framebuffer() const { return m_impl->screen.fbo(); }
+
+bool renderer::capture_png(const std::filesystem::path& file, std::string& error) {
+    impl& s = *m_impl;
+    const glm::ivec2 size = s.screen.size();
+    if (size.x <= 0 || size.y <= 0) {
+        error = "no frame has been rendered yet";
+        return false;
+    }
+    s.readback.resize(static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.screen.fbo());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, s.readback.data());
+    const std::vector<std::uint8_t> png =
+        encode_png_rgba_as_rgb(s.readback.data(), size.x, size.y, static_cast<std::size_t>(size.x) * 4, true);
+    if (png.empty()) {
+        error = "PNG encoding of a " + std::to_string(size.x) + "x" + std::to_string(size.y) + " frame failed";
+        return false;
+    }
+    return write_file_atomically(file, png, error);
+}
+
+std::uint64_t renderer::shadow_passes_drawn() const { return m_impl->shadows.passes_drawn(); }
+
+render_stats renderer::stats() const {
+    render_stats r = m_impl->stats;
+    r.shadow_passes = m_impl->shadows.passes_drawn();
+    r.skinning_passes = m_impl->skins.skinning_passes();
+    r.morph_blends = m_impl->skins.morph_blends();
+    r.mesh_uploads = m_impl->meshes.uploads();
+    return r;
+}
+
+}  // namespace lumetta

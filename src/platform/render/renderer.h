@@ -1,0 +1,56 @@
+// Draws a world: every running camera that targets the screen, in increasing depth, into an RGBA8
+// "screen" framebuffer (the window scales it to its drawable; headless runs read it back), and
+// every camera asked to render once into its render texture. Forward shading into a half-float
+// target at the camera's pixel rectangle, then the post chain. Needs a current GL 3.3 context for
+// its whole life: create it after the context and destroy it before.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <glm/glm.hpp>
+
+namespace lumetta {
+
+class engine_log;
+class world;
+
+struct render_stats {
+    std::uint64_t frames = 0;
+    std::uint64_t shadow_passes = 0;   // shadow views (tiles or cube faces) drawn, since creation
+    std::uint64_t skinning_passes = 0; // skinned parts re-skinned, since creation
+    std::uint64_t morph_blends = 0;    // skinned parts whose blend shapes were re-added, since creation
+    std::uint64_t mesh_uploads = 0;    // static meshes sent to the GPU, since creation
+    int draws_last_frame = 0;          // meshes drawn in colour passes in the last frame
+};
+
+class renderer {
+public:
+    static std::unique_ptr<renderer> create(engine_log& log, std::string& error);
+    ~renderer();
+    renderer(const renderer&) = delete;
+    renderer& operator=(const renderer&) = delete;
+
+    void render(world& w, glm::ivec2 screen_size);
+
+    // The last frame, RGBA8 rows bottom-up.
+    std::vector<std::uint8_t> read_screen_rgba();
+    glm::ivec2 screen_size() const;
+    GLuint screen_framebuffer() const;
+    // The last frame as a PNG file (rows top-down, RGB), written atomically.
+    bool capture_png(const std::filesystem::path& file, std::string& error);
+
+    std::uint64_t shadow_passes_drawn() const;
+    render_stats stats() const;
+
+private:
+    renderer();
+    struct impl;
+    std::unique_ptr<impl> m_impl;
+};
+
+}  // namespace lumetta

@@ -1,0 +1,340 @@
+#include "platform/render/shadow_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/engine_log.h"
+#include "platform/render/gl_program.h"
+#include "platform/render/scene_shaders.h"
+#include "platform/scene/render_components.h"
+
+namespace lumetta {
+
+namespace {
+
+constexpr int atlas_width_px = 2048;
+constexpr int atlas_max_height_px = 4096;
+constexpr int full_unit_px = 512;       // a cube face; a spot or directional tile is 2 x 2 units
+constexpr float face_margin_texels = 4.0f;  // guard band so the soft kernel stays on its face
+constexpr float soft_radius_big = 2.5f;     // texels of a 1024 tile
+constexpr float soft_radius_face = 1.75f;   // texels of a 512 face
+constexpr float max_spot_shadow_fov_deg = 160.0f;
+
+struct face {
+    glm::vec3 forward, up;
+};
+// Order matches the shader's major-axis pick: +x, -x, +y, -y, +z, -z.
+const face cube_faces[6] = {
+    {{1, 0, 0}, {0, 1, 0}}, {{-1, 0, 0}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, 1}},
+    {{0, -1, 0}, {0, 0, 1}}, {{0, 0, 1}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}},
+};
+
+float spot_near(float range) { return std::clamp(range * 0.005f, 0.02f, 0.2f); }
+
+bool same_matrix(const glm::mat4& a, const glm::mat4& b) {
+    for (int c = 0; c < 4; ++c)
+        if (a[c] != b[c]) return false;
+    return true;
+}
+
+}  // namespace
+
+shadow_renderer::shadow_renderer() = default;
+shadow_renderer::~shadow_renderer() = default;
+
+bool shadow_renderer::init(engine_log& log) {
+    m_log = &log;
+    m_depth = gl_program::create(log, "shadow_depth", scene_shaders::depth_vertex, scene_shaders::depth_fragment);
+    if (!m_depth) return false;
+    m_u_model = m_depth->uniform("u_model");
+    m_u_view_proj = m_depth->uniform("u_view_proj");
+    glGenFramebuffers(1, &m_fbo);
+    ensure_atlas({atlas_width_px, 2 * full_unit_px});
+    return true;
+}
+
+void shadow_renderer::ensure_atlas(glm::ivec2 size) {
+    if (m_atlas && size == m_atlas_size) return;
+    if (m_atlas) glDeleteTextures(1, &m_atlas);
+    glGenTextures(1, &m_atlas);
+    glBindTexture(GL_TEXTURE_2D, m_atlas);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size.x, size.y, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    // Linear filtering with compare: every tap is a bilinear 2 x 2 test, which smooths edges for free.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_atlas, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    // A fresh atlas holds no depth: clear it to "far" so unplaced texels read as lit.
+    glViewport(0, 0, size.x, size.y);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearDepth(1.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    m_atlas_size = size;
+    for (auto& [key, state] : m_lights) state.tiles.clear();  // forces a redraw of every map
+}
+
+void shadow_renderer::draw_view(const glm::mat4& clip_from_world, const placement& tile, int unit_px,
+                                const std::vector<shadow_caster>& casters, const aabb* reach_box) {
+    const int px = tile.unit_x * unit_px, py = tile.unit_y * unit_px, size = tile.units * unit_px;
+    glViewport(px, py, size, size);
+    glScissor(px, py, size, size);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glUniformMatrix4fv(m_u_view_proj, 1, GL_FALSE, &clip_from_world[0][0]);
+    const frustum view(clip_from_world);
+    for (const shadow_caster& c : casters) {
+        if (reach_box && !reach_box->empty() && !(c.bounds.max.x >= reach_box->min.x && c.bounds.min.x <= reach_box->max.x &&
+                                                  c.bounds.max.y >= reach_box->min.y && c.bounds.min.y <= reach_box->max.y &&
+                                                  c.bounds.max.z >= reach_box->min.z && c.bounds.min.z <= reach_box->max.z))
+            continue;
+        if (!view.intersects(c.bounds)) continue;
+        glUniformMatrix4fv(m_u_model, 1, GL_FALSE, &c.model[0][0]);
+        glBindVertexArray(c.vao);
+        glDrawElements(GL_TRIANGLES, c.index_count, GL_UNSIGNED_INT, nullptr);
+    }
+    ++m_passes;
+}
+
+void shadow_renderer::update(const std::vector<shadow_light>& lights, const std::vector<shadow_caster>& casters,
+                             scene_block& block, std::vector<light_shadow_slot>& slots) {
+    slots.assign(lights.size(), light_shadow_slot{});
+
+    // ---- what moved among the casters since the last frame ----
+    m_changed_regions.clear();
+    aabb all_casters;
+    for (const shadow_caster& c : casters) {
+        all_casters.add(c.bounds);
+        auto [it, fresh] = m_casters.try_emplace(c.key);
+        caster_state& s = it->second;
+        s.seen = true;
+        if (fresh) {
+            m_changed_regions.push_back(c.bounds);
+        } else if (!same_matrix(s.model, c.model) || s.version != c.version || !(s.bounds == c.bounds)) {
+            m_changed_regions.push_back(s.bounds);
+            m_changed_regions.push_back(c.bounds);
+        } else {
+            continue;
+        }
+        s.model = c.model;
+        s.version = c.version;
+        s.bounds = c.bounds;
+    }
+    for (auto it = m_casters.begin(); it != m_casters.end();) {
+        if (!it->second.seen) {
+            m_changed_regions.push_back(it->second.bounds);
+            it = m_casters.erase(it);
+        } else {
+            it->second.seen = false;
+            ++it;
+        }
+    }
+
+    // ---- placement in the atlas ----
+    std::vector<int> wanted;  // indexes into lights
+    int units_needed = 0;
+    for (std::size_t i = 0; i < lights.size(); ++i) {
+        const light& l = *lights[i].source;
+        if (l.shadows == shadow_mode::none) continue;
+        if (l.type != light_type::directional && !(l.range_m > 0.0f)) continue;
+        wanted.push_back(static_cast<int>(i));
+        units_needed += l.type == light_type::point ? 6 : 4;
+    }
+    int unit_px = full_unit_px;
+    if (units_needed > (atlas_width_px / unit_px) * (atlas_max_height_px / unit_px)) unit_px /= 2;
+    const int cols = atlas_width_px / unit_px, max_rows = atlas_max_height_px / unit_px;
+    std::vector<char> used(static_cast<std::size_t>(cols * max_rows), 0);
+    auto cell = [&](int x, int y) -> char& { return used[static_cast<std::size_t>(y * cols + x)]; };
+    std::vector<std::vector<placement>> placed(lights.size());
+    int rows_used = 1;
+    int views = 0;
+    // Two passes: the 2 x 2 tiles first so the single faces fill the gaps after them.
+    for (int pass = 0; pass < 2; ++pass)
+        for (int index : wanted) {
+            const bool point = lights[static_cast<std::size_t>(index)].source->type == light_type::point;
+            if (point != (pass == 1)) continue;
+            const int count = point ? 6 : 1, units = point ? 1 : 2;
+            if (views + count > max_shadow_views) continue;
+            std::vector<placement> tiles;
+            for (int y = 0; y + units <= max_rows && static_cast<int>(tiles.size()) < count; y += units)
+                for (int x = 0; x + units <= cols && static_cast<int>(tiles.size()) < count; x += units) {
+                    bool free = true;
+                    for (int dy = 0; dy < units && free; ++dy)
+                        for (int dx = 0; dx < units && free; ++dx) free = !cell(x + dx, y + dy);
+                    if (!free) continue;
+                    tiles.push_back({x, y, units});
+                    for (int dy = 0; dy < units; ++dy)
+                        for (int dx = 0; dx < units; ++dx) cell(x + dx, y + dy) = 1;
+                }
+            if (static_cast<int>(tiles.size()) < count) {
+                for (const placement& t : tiles)
+                    for (int dy = 0; dy < t.units; ++dy)
+                        for (int dx = 0; dx < t.units; ++dx) cell(t.unit_x + dx, t.unit_y + dy) = 0;
+                if (!m_warned_capacity && m_log) m_log->error("shadow atlas full: some lights cast no shadow");
+                m_warned_capacity = true;
+                continue;
+            }
+            for (const placement& t : tiles) rows_used = std::max(rows_used, t.unit_y + t.units);
+            views += count;
+            placed[static_cast<std::size_t>(index)] = std::move(tiles);
+        }
+    // Grows in whole 512-pixel rows and never shrinks, so that lights coming and going do not
+    // reallocate the atlas every time.
+    const int height = std::max(m_atlas_size.y, ((rows_used * unit_px + full_unit_px - 1) / full_unit_px) * full_unit_px);
+    ensure_atlas({atlas_width_px, std::min(height, atlas_max_height_px)});
+
+    // ---- redraw what is stale ----
+    bool bound = false;
+    auto bind = [&] {
+        if (bound) return;
+        bound = true;
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        glEnable(GL_SCISSOR_TEST);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 2.0f);
+        m_depth->use();
+    };
+    const glm::vec2 atlas_px(m_atlas_size);
+    int next_view = 0;
+    for (std::size_t i = 0; i < lights.size(); ++i) {
+        if (placed[i].empty()) continue;
+        const shadow_light& in = lights[i];
+        const light& l = *in.source;
+        light_state& s = m_lights[in.key];
+        s.seen = true;
+        const int type = static_cast<int>(l.type);
+        const float range = l.range_m;
+        const float spot_angle = l.type == light_type::spot ? l.spot_angle_deg : 0.0f;
+        bool dirty = type != s.type || range != s.range || spot_angle != s.spot_angle || unit_px != s.unit_px ||
+                     !same_matrix(in.world, s.world) || s.tiles.size() != placed[i].size();
+        for (std::size_t t = 0; !dirty && t < placed[i].size(); ++t)
+            dirty = placed[i][t].unit_x != s.tiles[t].unit_x || placed[i][t].unit_y != s.tiles[t].unit_y ||
+                    placed[i][t].units != s.tiles[t].units;
+        if (l.type == light_type::directional) {
+            dirty = dirty || !(all_casters == s.fitted);
+        } else if (!dirty) {
+            for (const aabb& r : m_changed_regions)
+                if (r.intersects_sphere(in.position, range)) {
+                    dirty = true;
+                    break;
+                }
+        }
+
+        if (dirty) {
+            s.type = type;
+            s.range = range;
+            s.spot_angle = spot_angle;
+            s.unit_px = unit_px;
+            s.world = in.world;
+            s.tiles = placed[i];
+            s.fitted = all_casters;
+            s.views.clear();
+            const int tile_px = s.tiles[0].units * unit_px;
+            light_shadow_slot slot;
+            if (l.type == light_type::point) {
+                const float near_m = spot_near(range);
+                const float tan_half = static_cast<float>(tile_px) / (static_cast<float>(tile_px) - 2.0f * face_margin_texels);
+                const glm::mat4 proj = glm::perspective(2.0f * std::atan(tan_half), 1.0f, near_m, range);
+                for (const face& f : cube_faces)
+                    s.views.push_back(proj * gl_view_from_scene(scene_look_to(in.position, f.forward, f.up)));
+                slot.texel_scale = 2.0f * tan_half / static_cast<float>(tile_px);
+                slot.soft_radius_texels = soft_radius_face * tile_px / 512.0f;
+            } else if (l.type == light_type::spot) {
+                const float fov = std::clamp(spot_angle + 2.0f, 1.0f, max_spot_shadow_fov_deg);
+                const glm::mat4 proj = gl_perspective(fov, 1.0f, spot_near(range), range);
+                s.views.push_back(proj * gl_view_from_scene(scene_look_to(in.position, in.direction, {0, 1, 0})));
+                slot.texel_scale = 2.0f * std::tan(glm::radians(fov * 0.5f)) / static_cast<float>(tile_px);
+                slot.soft_radius_texels = soft_radius_big * tile_px / 1024.0f;
+            } else {
+                // One orthographic map fitted around every caster, seen along the light.
+                glm::mat4 view(1.0f);
+                glm::mat4 proj(1.0f);
+                float extent = 1.0f;
+                if (!all_casters.empty()) {
+                    const glm::vec3 c = all_casters.center();
+                    const float radius = std::max(glm::length(all_casters.extent()), 1e-3f);
+                    view = gl_view_from_scene(scene_look_to(c - in.direction * radius * 2.0f, in.direction, {0, 1, 0}));
+                    aabb light_space = transform_bounds(view, all_casters);
+                    const glm::vec3 size = light_space.max - light_space.min;
+                    extent = std::max(size.x, size.y);
+                    const float pad = extent * 0.02f + 1e-3f;
+                    // GL view space looks down -z: near and far are distances, i.e. -z.
+                    proj = glm::ortho(light_space.min.x - pad, light_space.max.x + pad, light_space.min.y - pad,
+                                      light_space.max.y + pad, -light_space.max.z - pad, -light_space.min.z + pad);
+                    extent += 2.0f * pad;
+                }
+                s.views.push_back(proj * view);
+                slot.ortho = true;
+                slot.texel_scale = extent / static_cast<float>(tile_px);
+                slot.soft_radius_texels = soft_radius_big * tile_px / 1024.0f;
+            }
+            s.slot = slot;
+            bind();
+            aabb reach;
+            if (l.type != light_type::directional) {
+                reach.add(in.position - glm::vec3(range));
+                reach.add(in.position + glm::vec3(range));
+            }
+            for (std::size_t t = 0; t < s.views.size(); ++t)
+                draw_view(s.views[t], s.tiles[t], unit_px, casters, l.type == light_type::directional ? nullptr : &reach);
+        }
+
+        // ---- this frame's matrices and slot ----
+        light_shadow_slot slot = s.slot;
+        slot.first_view = next_view;
+        for (std::size_t t = 0; t < s.views.size(); ++t) {
+            const placement& tile = s.tiles[t];
+            const float px = static_cast<float>(tile.unit_x * unit_px), py = static_cast<float>(tile.unit_y * unit_px);
+            const float size = static_cast<float>(tile.units * unit_px);
+            glm::mat4 bias(1.0f);
+            bias[0][0] = size * 0.5f / atlas_px.x;
+            bias[1][1] = size * 0.5f / atlas_px.y;
+            bias[2][2] = 0.5f;
+            bias[3] = glm::vec4((px + size * 0.5f) / atlas_px.x, (py + size * 0.5f) / atlas_px.y, 0.5f, 1.0f);
+            block.shadow_matrices[next_view] = bias * s.views[t];
+            block.shadow_rects[next_view] = glm::vec4((px + 0.5f) / atlas_px.x, (py + 0.5f) / atlas_px.y,
+                                                      (px + size - 0.5f) / atlas_px.x, (py + size - 0.5f) / atlas_px.y);
+            ++next_view;
+        }
+        slots[i] = slot;
+    }
+    block.atlas_texel = glm::vec4(1.0f / atlas_px.x, 1.0f / atlas_px.y, 0.0f, 0.0f);
+
+    for (auto it = m_lights.begin(); it != m_lights.end();) {
+        if (!it->second.seen) {
+            it = m_lights.erase(it);
+        } else {
+            it->second.seen = false;
+            ++it;
+        }
+    }
+    if (bound) {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_SCISSOR_TEST);
+    }
+}
+
+void shadow_renderer::release() {
+    if (m_atlas) glDeleteTextures(1, &m_atlas);
+    if (m_fbo) glDeleteFramebuffers(1, &m_fbo);
+    m_atlas = m_fbo = 0;
+    m_atlas_size = {0, 0};
+    m_depth.reset();
+    m_lights.clear();
+    m_casters.clear();
+}
+
+}  // namespace lumetta

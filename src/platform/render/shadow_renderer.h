@@ -1,0 +1,97 @@
+// Shadow maps of every shadowed light in one depth atlas: a 1024 tile for a spot or directional
+// light, six 512 faces of a cube for a point light (the faces sit side by side in the atlas and the
+// shader picks one by the major axis, so any number of shadowed lights needs one sampler). A map is
+// drawn again only when its light changed or a caster in its reach moved, appeared or vanished.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <glm/glm.hpp>
+
+#include "platform/render/light_block.h"
+#include "platform/render/scene_space.h"
+
+namespace lumetta {
+
+class engine_log;
+class gl_program;
+class light;
+
+struct shadow_caster {
+    std::uint64_t key = 0;       // stable per drawn part across frames
+    GLuint vao = 0;
+    GLsizei index_count = 0;
+    glm::mat4 model{1.0f};
+    aabb bounds;                 // world space
+    std::uint64_t version = 0;   // changes whenever the part's vertices change
+};
+
+struct shadow_light {
+    const light* source = nullptr;
+    std::uint64_t key = 0;       // the light's node id
+    glm::mat4 world{1.0f};       // the light node's world matrix
+    glm::vec3 position{0.0f};
+    glm::vec3 direction{0.0f, 0.0f, 1.0f};
+};
+
+class shadow_renderer {
+public:
+    shadow_renderer();
+    ~shadow_renderer();
+    shadow_renderer(const shadow_renderer&) = delete;
+    shadow_renderer& operator=(const shadow_renderer&) = delete;
+
+    bool init(engine_log& log);
+    // Places the lights' maps, redraws the stale ones and fills their matrices into `block` and a
+    // slot per light (in the order given) into `slots`. Leaves the framebuffer binding unspecified.
+    void update(const std::vector<shadow_light>& lights, const std::vector<shadow_caster>& casters,
+                scene_block& block, std::vector<light_shadow_slot>& slots);
+    GLuint atlas() const { return m_atlas; }
+    glm::ivec2 atlas_size() const { return m_atlas_size; }
+    // Shadow views (a tile or a cube face) drawn since creation.
+    std::uint64_t passes_drawn() const { return m_passes; }
+    void release();
+
+private:
+    struct placement {
+        int unit_x = 0, unit_y = 0, units = 0;  // square tile of units x units cells
+    };
+    struct light_state {
+        glm::mat4 world{0.0f};
+        int type = -1;
+        float range = -1.0f, spot_angle = -1.0f;
+        std::vector<placement> tiles;
+        int unit_px = 0;
+        aabb fitted;  // directional: the caster bounds it was fitted to
+        std::vector<glm::mat4> views;  // GL clip from world, per tile
+        light_shadow_slot slot;
+        bool seen = false;
+    };
+    struct caster_state {
+        glm::mat4 model{0.0f};
+        std::uint64_t version = 0;
+        aabb bounds;
+        bool seen = false;
+    };
+
+    void ensure_atlas(glm::ivec2 size);
+    void draw_view(const glm::mat4& clip_from_world, const placement& tile, int unit_px,
+                   const std::vector<shadow_caster>& casters, const aabb* reach_box);
+
+    engine_log* m_log = nullptr;
+    std::unique_ptr<gl_program> m_depth;
+    GLint m_u_model = -1, m_u_view_proj = -1;
+    GLuint m_atlas = 0, m_fbo = 0;
+    glm::ivec2 m_atlas_size{0};
+    std::unordered_map<std::uint64_t, light_state> m_lights;
+    std::unordered_map<std::uint64_t, caster_state> m_casters;
+    std::vector<aabb> m_changed_regions;
+    std::uint64_t m_passes = 0;
+    bool m_warned_capacity = false;
+};
+
+}  // namespace lumetta

@@ -1,0 +1,108 @@
+// Skinned meshes on the GPU. Blend shapes are added on the CPU into a vertex buffer only when the
+// component's weights revision moved; skinning runs once per frame that the joints moved, on the GPU
+// by transform feedback into world-space vertices that the colour pass and every shadow pass then
+// draw as plain geometry (skinning a ~45-joint character once instead of once per pass).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <glm/glm.hpp>
+
+#include "platform/mesh.h"
+#include "platform/render/scene_space.h"
+
+namespace lumetta {
+
+class engine_log;
+class gl_program;
+class skinned_mesh;
+
+inline constexpr int max_skin_joints = 256;
+
+// One part of a skinned mesh, ready to draw in world space (model matrix identity).
+struct skinned_part_draw {
+    GLuint vao = 0;
+    GLsizei index_count = 0;
+    aabb world_bounds;
+    int material = 0;
+    std::uint64_t version = 0;  // changes whenever the world-space vertices were rewritten
+};
+
+class skin_cache {
+public:
+    skin_cache() = default;
+    ~skin_cache();
+    skin_cache(const skin_cache&) = delete;
+    skin_cache& operator=(const skin_cache&) = delete;
+
+    bool init(engine_log& log);
+    // Brings the component's vertices up to date for this frame: re-adds blend shapes when the
+    // weights revision moved, re-skins when the joints (`palette`: world from bind space) or the
+    // weights changed. Each part's version moves whenever its vertices were rewritten.
+    const std::vector<skinned_part_draw>& update(const skinned_mesh& mesh, std::uint64_t owner_id,
+                                                 const std::vector<glm::mat4>& palette);
+    // Frees the state of components not updated since the last sweep.
+    void sweep();
+    void release();
+    std::uint64_t skinning_passes() const { return m_skinning_passes; }
+    std::uint64_t morph_blends() const { return m_morph_blends; }
+
+private:
+    struct sparse_delta {
+        std::uint32_t index;
+        glm::vec3 position;
+        glm::vec3 normal;
+    };
+    struct part_state {
+        std::weak_ptr<const mesh_data> source;
+        std::uint64_t revision = ~std::uint64_t{0};
+        GLuint morphed = 0;         // position + normal, bind space, blend shapes applied
+        GLuint influences = 0;      // joints (u16 x 4) + weights (f32 x 4)
+        GLuint uvs = 0;
+        GLuint indices = 0;
+        GLuint skinned = 0;         // position + normal, world space (transform feedback output)
+        GLuint skin_vao = 0, draw_vao = 0;
+        GLsizei vertex_count = 0;
+        std::vector<glm::vec3> base_positions, base_normals;
+        std::vector<std::vector<sparse_delta>> targets;
+        std::vector<float> target_reach;  // longest delta of each target
+        std::vector<aabb> joint_bounds;   // bind-space box of the vertices each joint moves
+        std::vector<float> scratch;       // interleaved morphed vertices
+        bool rigid = false;               // no joints: the whole part follows joint 0
+    };
+    struct component_state {
+        std::vector<part_state> parts;
+        std::vector<skinned_part_draw> draws;
+        std::vector<glm::mat4> palette;
+        std::uint64_t weights_revision = 0;
+        bool seen = false;
+    };
+    struct key {
+        const skinned_mesh* mesh;
+        std::uint64_t owner;
+        bool operator==(const key&) const = default;
+    };
+    struct key_hash {
+        std::size_t operator()(const key& k) const {
+            return std::hash<const void*>()(k.mesh) ^ (std::hash<std::uint64_t>()(k.owner) * 31);
+        }
+    };
+
+    bool build_part(part_state& p, const std::shared_ptr<const mesh_data>& mesh, std::size_t joint_count);
+    void blend(part_state& p, const std::vector<float>& weights);
+    void skin(part_state& p, const std::vector<glm::mat4>& palette);
+    void free_part(part_state& p);
+
+    engine_log* m_log = nullptr;
+    std::unique_ptr<gl_program> m_program;
+    GLuint m_joint_block = 0;
+    std::unordered_map<key, component_state, key_hash> m_states;
+    std::uint64_t m_skinning_passes = 0;
+    std::uint64_t m_morph_blends = 0;
+};
+
+}  // namespace lumetta
