@@ -1,4 +1,4 @@
-// A text label widget: what it shows is its text.
+// A text label widget: what it shows is its text, in its node's rectangle (units of the UI root).
 #pragma once
 
 #include <string>
@@ -9,11 +9,15 @@
 
 namespace lumetta {
 
+enum class text_align { left, center, right };
+
 class label : public component_base<label> {
 public:
     std::string text;
     glm::vec4 color{1.0f};
-    float font_px = 22.0f;
+    float font_px = 22.0f;  // in units: scaled with the UI
+    text_align align = text_align::center;
+    bool wrap = false;  // breaks lines at the rectangle's width instead of running past it
 };
 
 }  // namespace lumetta

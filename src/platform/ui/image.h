@@ -1,0 +1,30 @@
+// A filled rectangle: a colour, optionally rounded (dark translucent panels, swatches), with an
+// optional icon glyph drawn centred in it, or a texture. Images catch the pointer by default, so a
+// panel's background keeps taps from reaching what lies under the panel.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "platform/scene/component.h"
+
+namespace lumetta {
+
+struct image_data;
+
+class image : public component_base<image> {
+public:
+    glm::vec4 color{1.0f};
+    float corner_radius = 0.0f;  // units
+    std::string icon;            // UTF-8 glyph(s) from the UI font, drawn centred
+    glm::vec4 icon_color{1.0f};
+    float icon_px = 0.0f;        // units; 0 picks 60 % of the rectangle's height
+    std::shared_ptr<image_data> texture;  // drawn tinted by color when set
+    glm::vec4 outline_color{0.0f};        // alpha 0: no outline
+    float outline_width = 0.0f;           // units
+    bool raycast_target = true;
+};
+
+}  // namespace lumetta

@@ -1,0 +1,60 @@
+// A slider with a track and a knob over [min, max]. set_value clamps (and rounds with whole_numbers)
+// and notifies the listeners when the stored value changes; set_value_silently clamps the same way
+// and notifies no one. Pressing on the track moves the knob there; dragging moves it with the
+// pointer; every value the user's pointer makes goes through set_value.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/scene/component.h"
+#include "platform/ui/pointer_handler.h"
+
+namespace lumetta {
+
+enum class slider_direction { left_to_right, bottom_to_top };
+
+class slider : public component_base<slider>, public pointer_handler {
+public:
+    bool whole_numbers = false;
+    bool interactable = true;
+    slider_direction direction = slider_direction::left_to_right;
+
+    float min_value() const { return m_min; }
+    float max_value() const { return m_max; }
+    float value() const { return m_value; }
+    // 0..1 along the track.
+    float normalized_value() const;
+
+    // Keeps the value within the new range silently (a range change is not a user change).
+    void set_range(float min, float max);
+    void set_value(float v);
+    void set_value_silently(float v);
+
+    void add_listener(std::function<void(float)> fn);
+    void clear_listeners();
+    std::size_t listener_count() const { return m_listeners.size(); }
+
+    // The knob's centre in screen pixels, and the value a pointer at a screen point gives.
+    glm::vec2 knob_screen_position() const;
+    glm::vec2 screen_position_of(float value) const;
+    float value_at(glm::vec2 screen_point) const;
+    bool dragging() const { return m_dragging; }
+
+    void on_press(const pointer_event&) override;
+    void on_drag(const pointer_event&) override;
+    void on_release(const pointer_event&) override;
+    void on_disable() override { m_dragging = false; }
+
+private:
+    float clamp_value(float v) const;
+    float m_min = 0.0f;
+    float m_max = 1.0f;
+    float m_value = 0.0f;
+    bool m_dragging = false;
+    std::vector<std::function<void(float)>> m_listeners;
+};
+
+}  // namespace lumetta

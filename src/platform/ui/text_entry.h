@@ -1,0 +1,45 @@
+// A one-line text field. A tap gives it the focus (the UI event system keeps one focused entry);
+// the front end then feeds it SDL's text input, so input methods for Chinese work, and scripts
+// feed it with type(). The text is mirrored into text_label when one is set (dialogs read the name
+// from that label); otherwise the renderer draws the text itself. A caret shows while focused.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "platform/scene/component.h"
+#include "platform/ui/pointer_handler.h"
+
+namespace lumetta {
+
+class label;
+
+class text_entry : public component_base<text_entry>, public pointer_handler {
+public:
+    std::string placeholder;  // shown dimmed while the text is empty
+    std::size_t max_code_points = 64;
+    label* text_label = nullptr;
+    glm::vec4 text_color{1.0f};
+    float font_px = 24.0f;
+
+    const std::string& text() const { return m_text; }
+    void set_text(std::string utf8);
+    // Appends typed text (UTF-8; control characters dropped; cut at max_code_points).
+    void type(const std::string& utf8);
+    void backspace();  // removes the last code point
+    bool focused() const { return m_focused; }
+
+    void on_click(const pointer_event&) override {}  // the event system gives the focus
+    bool takes_drag() const override { return false; }
+    void remap(const reference_map& m) override { m.fix(text_label); }
+
+private:
+    friend class ui_event_system;
+    void mirror();
+    std::string m_text;
+    bool m_focused = false;
+};
+
+}  // namespace lumetta

@@ -1,0 +1,89 @@
+// Pointer, key and text input for the UI. The front end (window or script) queues events; deliver()
+// hands them out in the world's input phase. A press goes to the top-most active target under the
+// pointer: later siblings above earlier ones, children above parents; among the UI root's children,
+// a higher panel_order layer first (dialogs), then the most recently shown. A target is a node with a
+// pointer handler, or an image that catches the pointer (a panel's background); the event goes to
+// the handler on the hit node or its nearest ancestor with one. Drags past the click slop go to
+// the handler if it takes drags, else to its nearest ancestor that does (a scroll view).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace lumetta {
+
+class engine;
+class node;
+class pointer_handler;
+class text_entry;
+class world;
+
+class ui_event_system {
+public:
+    // A press and release farther apart than this (pixels at 600 high, scaled) is a drag, not a click.
+    static constexpr float click_slop_units = 8.0f;
+
+    ui_event_system(world& w, engine& e);
+
+    // ---- queueing (any time on the main thread) ----
+    void pointer_down(glm::vec2 p, int touch_count = 1);
+    void pointer_move(glm::vec2 p);
+    void pointer_up(glm::vec2 p);
+    void key_down(char c);  // W A S D go to engine.input.keys_held (upper case)
+    void key_up(char c);
+    void text_input(std::string utf8);  // to the focused text entry
+    void backspace();
+    // Drops what is queued and lets go of every held key and pointer (the window lost focus).
+    void reset();
+
+    // ---- delivery, in the world's input phase ----
+    void deliver();
+
+    // ---- queries ----
+    // The top-most node under p that catches the pointer, or null.
+    node* hit_test(glm::vec2 p) const;
+    // The node whose handler a press at p would reach (the hit node or its nearest ancestor with a
+    // handler), or null when nothing would receive it.
+    node* press_target(glm::vec2 p) const;
+    // Empty when a press at p reaches `control` (or a node below it); otherwise says what is there
+    // instead, naming the covering node's path.
+    std::string describe_cover(const node& control, glm::vec2 p) const;
+    // The UI roots of the world, each with the panels in stacking order, bottom first.
+    std::vector<node*> panels_bottom_first() const;
+    text_entry* focused_entry() const;
+    // The front end starts SDL text input while this is true.
+    bool wants_text_input() const { return focused_entry() != nullptr; }
+    bool pointer_held() const { return m_pointer_down; }
+
+private:
+    struct down_ev { glm::vec2 p; int touches; };
+    struct move_ev { glm::vec2 p; };
+    struct up_ev { glm::vec2 p; };
+    struct key_ev { char c; bool down; };
+    struct text_ev { std::string utf8; };
+    struct backspace_ev {};
+    using event = std::variant<down_ev, move_ev, up_ev, key_ev, text_ev, backspace_ev>;
+
+    void on_down(const down_ev& e);
+    void on_move(const move_ev& e);
+    void on_up(const up_ev& e);
+    pointer_handler* handler_of(std::uint64_t node_id) const;
+    float slop_px() const;
+
+    world& m_world;
+    engine& m_engine;
+    std::vector<event> m_queue;
+    bool m_pointer_down = false;
+    bool m_dragging = false;
+    glm::vec2 m_press_position{0.0f};
+    int m_touch_count = 0;
+    std::uint64_t m_press_node = 0;  // node ids: a target may be destroyed while the pointer is down
+    std::uint64_t m_drag_node = 0;
+    std::uint64_t m_focus_node = 0;
+};
+
+}  // namespace lumetta

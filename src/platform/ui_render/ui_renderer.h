@@ -1,0 +1,34 @@
+// Draws the widget tree of a world over the 3D image already in a framebuffer, with Dear ImGui's
+// draw lists at the current resolution. The font atlas holds only the code points the UI's texts
+// use (Latin always) and is rebuilt when new ones appear, so start-up stays fast even though the
+// font covers thousands of hanzi. Needs a current GL context for its whole life.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include <glm/glm.hpp>
+
+namespace lumetta {
+
+class engine_log;
+class world;
+
+class ui_renderer {
+public:
+    // Null with the reason logged when the font can't be read or the GL back end won't start.
+    static std::unique_ptr<ui_renderer> create(engine_log& log, const std::filesystem::path& font_file);
+    ~ui_renderer();
+    ui_renderer(const ui_renderer&) = delete;
+    ui_renderer& operator=(const ui_renderer&) = delete;
+
+    // Every active UI root of the world, into target_fbo (0: the default framebuffer).
+    void draw(world& w, glm::ivec2 resolution, unsigned int target_fbo);
+
+private:
+    ui_renderer();
+    struct impl;
+    std::unique_ptr<impl> m_impl;
+};
+
+}  // namespace lumetta
