@@ -88,6 +88,14 @@ const std::vector<corruption>& corruptions() {
              node(s, 4)["children"] = {2};
          },
          "is part of a cycle of node children"},
+        {"deep hierarchy",
+         [](skinned_strip& s) {
+             for (int i = 0; i < 300; ++i) {
+                 const int added = s.builder.add("nodes", {{"name", "link"}});
+                 node(s, added == 6 ? 4 : added - 1)["children"] = {added};
+             }
+         },
+         "node 'link' is nested 257 levels deep; the loader reads up to 256"},
         {"mesh out of range", [](skinned_strip& s) { node(s, 5)["mesh"] = 3; }, "node 'body' uses mesh 3, which does not exist (1 meshes)"},
         {"skin without mesh", [](skinned_strip& s) { node(s, 4)["skin"] = 0; }, "node 'head' has a skin but no mesh"},
         {"scene lists a child", [](skinned_strip& s) { s.builder.doc()["scenes"][0]["nodes"] = {0, 2}; },

@@ -30,6 +30,7 @@
 #include <string>
 
 #include "platform/model/model_asset.h"
+#include "platform/model/model_description.h"  // describe_model, check_model_command
 
 namespace lumetta {
 

@@ -18,6 +18,8 @@ glm::mat4 mirror_z(const glm::mat4& m) {
 
 namespace {
 
+constexpr int max_depth = 256;
+
 bool finite_array(const std::vector<double>& v, float* out) {
     for (std::size_t i = 0; i < v.size(); ++i) {
         out[i] = static_cast<float>(v[i]);
@@ -219,6 +221,23 @@ bool read_nodes(load_context& ctx, model_asset& out) {
         for (int q = static_cast<int>(i); q >= 0 && state[static_cast<std::size_t>(q)] == 1;
              q = out.nodes[static_cast<std::size_t>(q)].parent)
             state[static_cast<std::size_t>(q)] = 2;
+    }
+
+    // Scene graphs recurse over their nodes; a file has no business nesting deeper than this.
+    std::vector<int> depth(count, -1);
+    std::vector<int> chain;
+    for (std::size_t i = 0; i < count; ++i) {
+        chain.clear();
+        int p = static_cast<int>(i);
+        while (p >= 0 && depth[static_cast<std::size_t>(p)] < 0) {
+            chain.push_back(p);
+            p = out.nodes[static_cast<std::size_t>(p)].parent;
+        }
+        int d = p >= 0 ? depth[static_cast<std::size_t>(p)] : -1;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) depth[static_cast<std::size_t>(*it)] = ++d;
+        if (depth[i] > max_depth)
+            return ctx.fail(labels[i] + " is nested " + std::to_string(depth[i]) + " levels deep; the loader reads up to " +
+                            std::to_string(max_depth));
     }
 
     if (!m.scenes.empty()) {
