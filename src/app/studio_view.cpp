@@ -49,6 +49,8 @@ glm::ivec2 studio_view::size() const { return m_renderer->screen_size(); }
 #else  // a build without GL has no view
 
 namespace lumetta {
+class gl_context {};
+class renderer {};
 studio_view::studio_view(studio_app& app) : m_app(app) {}
 std::unique_ptr<studio_view> studio_view::create(studio_app&, bool, std::string& error) {
     error = "this build has no renderer";
