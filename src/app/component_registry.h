@@ -117,6 +117,8 @@ private:
 
 // The engine layer's kinds (camera, light, mesh_renderer, volume, label, ...).
 void register_platform_components(component_registry& registry);
+// The widgets' kinds (rect, image, button, slider, ...); registered after the engine layer's.
+void register_widget_components(component_registry& registry);
 // The studio's kinds (sys, girl, bone_angle, ui_save, ...).
 void register_studio_components(component_registry& registry);
 

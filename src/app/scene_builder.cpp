@@ -34,6 +34,7 @@ class builder {
 public:
     builder(world& w, engine& e, std::string name) : m_world(w), m_engine(e), m_name(std::move(name)) {
         register_platform_components(m_registry);
+        register_widget_components(m_registry);
         register_studio_components(m_registry);
     }
 

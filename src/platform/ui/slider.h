@@ -41,6 +41,7 @@ public:
     glm::vec2 knob_screen_position() const;
     glm::vec2 screen_position_of(float value) const;
     float value_at(glm::vec2 screen_point) const;
+    float knob_radius_px() const;
     bool dragging() const { return m_dragging; }
 
     void on_press(const pointer_event&) override;
@@ -54,6 +55,7 @@ private:
     float m_max = 1.0f;
     float m_value = 0.0f;
     bool m_dragging = false;
+    glm::vec2 m_grab_offset{0.0f};
     std::vector<std::function<void(float)>> m_listeners;
 };
 

@@ -1,7 +1,8 @@
 // A one-line text field. A tap gives it the focus (the UI event system keeps one focused entry);
 // the front end then feeds it SDL's text input, so input methods for Chinese work, and scripts
-// feed it with type(). The text is mirrored into text_label when one is set (dialogs read the name
-// from that label); otherwise the renderer draws the text itself. A caret shows while focused.
+// feed it with type(). With text_label set, the text lives in that label (dialogs read and reset the
+// name there, and the label draws it); otherwise the entry keeps and draws it. A caret shows while
+// focused.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +25,7 @@ public:
     glm::vec4 text_color{1.0f};
     float font_px = 24.0f;
 
-    const std::string& text() const { return m_text; }
+    const std::string& text() const;
     void set_text(std::string utf8);
     // Appends typed text (UTF-8; control characters dropped; cut at max_code_points).
     void type(const std::string& utf8);
@@ -33,11 +34,11 @@ public:
 
     void on_click(const pointer_event&) override {}  // the event system gives the focus
     bool takes_drag() const override { return false; }
-    void remap(const reference_map& m) override { m.fix(text_label); }
+    void remap(const reference_map& m) override;
 
 private:
     friend class ui_event_system;
-    void mirror();
+    std::string& buffer();
     std::string m_text;
     bool m_focused = false;
 };

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -60,18 +59,20 @@ public:
     bool pointer_held() const { return m_pointer_down; }
 
 private:
-    struct down_ev { glm::vec2 p; int touches; };
-    struct move_ev { glm::vec2 p; };
-    struct up_ev { glm::vec2 p; };
-    struct key_ev { char c; bool down; };
-    struct text_ev { std::string utf8; };
-    struct backspace_ev {};
-    using event = std::variant<down_ev, move_ev, up_ev, key_ev, text_ev, backspace_ev>;
+    enum class kind { down, move, up, key_down, key_up, text, backspace };
+    struct event {
+        kind what;
+        glm::vec2 p{0.0f};
+        int touches = 0;
+        char key = 0;
+        std::string utf8;
+    };
 
-    void on_down(const down_ev& e);
-    void on_move(const move_ev& e);
-    void on_up(const up_ev& e);
-    pointer_handler* handler_of(std::uint64_t node_id) const;
+    void on_down(glm::vec2 p, int touches);
+    void on_move(glm::vec2 p);
+    void on_up(glm::vec2 p);
+    void on_key(char c, bool down);
+    std::vector<pointer_handler*> handlers_at(std::uint64_t node_id) const;
     float slop_px() const;
 
     world& m_world;

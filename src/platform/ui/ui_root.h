@@ -3,6 +3,8 @@
 // children are the panels and dialogs; see panel_order for how they stack.
 #pragma once
 
+#include <vector>
+
 #include <glm/glm.hpp>
 
 #include "platform/scene/component.h"
@@ -26,5 +28,10 @@ public:
     static constexpr int dialog_layer = 100;
     int layer = 0;
 };
+
+class node;
+
+// The children of a UI root's node in the order they stack, bottom first (hidden ones included).
+std::vector<node*> panels_in_stacking_order(const node& root_node);
 
 }  // namespace lumetta

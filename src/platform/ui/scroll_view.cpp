@@ -1,0 +1,48 @@
+#include "platform/ui/scroll_view.h"
+
+#include <algorithm>
+
+#include "platform/scene/node.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/rect.h"
+
+namespace lumetta {
+
+node* scroll_view::content_node() const {
+    if (content) return content;
+    return owner().child_count() ? owner().child(0) : nullptr;
+}
+
+float scroll_view::max_scroll_units() const {
+    node* c = content_node();
+    if (!c) return 0.0f;
+    const rect* r = c->get<rect>();
+    const float content_h = r ? r->size().y : ui_area_units(*c).h;
+    return std::max(0.0f, content_h - ui_area_units(owner()).h);
+}
+
+void scroll_view::apply() {
+    node* c = content_node();
+    if (!c) return;
+    if (layout* l = c->get<layout>()) l->layout_now();
+    rect* r = c->get<rect>();
+    if (!r) return;  // content that fills the view has nothing to scroll
+    const float content_h = r->size().y;
+    scroll_units = std::clamp(scroll_units, 0.0f, max_scroll_units());
+    // Full width, top edge at the view's top moved up by the scroll.
+    r->anchor_min = {0.0f, 1.0f};
+    r->anchor_max = {1.0f, 1.0f};
+    r->offset_min = {0.0f, scroll_units - content_h};
+    r->offset_max = {0.0f, scroll_units};
+}
+
+void scroll_view::on_press(const pointer_event&) { m_press_scroll = scroll_units; }
+
+void scroll_view::on_drag(const pointer_event& e) {
+    const float scale = ui_scale(owner());
+    // Content follows the finger: dragging up shows what lies further down.
+    scroll_units = m_press_scroll + (e.position.y - e.press_position.y) / scale;
+    apply();
+}
+
+}  // namespace lumetta
