@@ -24,16 +24,19 @@ float scroll_view::max_scroll_units() const {
 void scroll_view::apply() {
     node* c = content_node();
     if (!c) return;
-    if (layout* l = c->get<layout>()) l->layout_now();
     rect* r = c->get<rect>();
     if (!r) return;  // content that fills the view has nothing to scroll
+    // Full width first, so the rows are laid out at the width they will show at.
+    r->anchor_min.x = 0.0f;
+    r->anchor_max.x = 1.0f;
+    r->offset_min.x = r->offset_max.x = 0.0f;
+    if (layout* l = c->get<layout>()) l->layout_now();
     const float content_h = r->size().y;
     scroll_units = std::clamp(scroll_units, 0.0f, max_scroll_units());
-    // Full width, top edge at the view's top moved up by the scroll.
-    r->anchor_min = {0.0f, 1.0f};
-    r->anchor_max = {1.0f, 1.0f};
-    r->offset_min = {0.0f, scroll_units - content_h};
-    r->offset_max = {0.0f, scroll_units};
+    // Top edge at the view's top, moved up by the scroll.
+    r->anchor_min.y = r->anchor_max.y = 1.0f;
+    r->offset_min.y = scroll_units - content_h;
+    r->offset_max.y = scroll_units;
 }
 
 void scroll_view::on_press(const pointer_event&) { m_press_scroll = scroll_units; }

@@ -1,0 +1,239 @@
+// Input dispatch: which node a press reaches, click versus drag, drags handed to a scroll view,
+// keys, text entry focus, and the cover report scripts use.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/text_entry.h"
+#include "ui_test_fixture.h"
+
+namespace lumetta {
+namespace {
+
+using testing::ui_fixture;
+
+// Writes every pointer call it gets into a shared journal, as "name:call".
+struct recorder : component_base<recorder>, pointer_handler {
+    std::vector<std::string>* journal = nullptr;
+    bool drags = true;
+    void note(const char* what) { journal->push_back(owner().name() + ":" + what); }
+    void on_press(const pointer_event&) override { note("press"); }
+    void on_drag(const pointer_event&) override { note("drag"); }
+    void on_release(const pointer_event&) override { note("release"); }
+    void on_click(const pointer_event&) override { note("click"); }
+    bool takes_drag() const override { return drags; }
+};
+
+struct ui_events : ::testing::Test {
+    ui_fixture f;
+    std::vector<std::string> journal;
+    recorder& record(node* n, bool drags = true) {
+        auto& r = n->add_component<recorder>();
+        r.journal = &journal;
+        r.drags = drags;
+        return r;
+    }
+    std::string target_name(glm::vec2 p) {
+        node* n = f.events.press_target(p);
+        return n ? n->name() : "";
+    }
+};
+
+TEST_F(ui_events, later_siblings_and_children_are_on_top) {
+    node* p = f.panel("p");
+    node* a = f.box(p, "a", {100, 100}, {100, 100});
+    node* b = f.box(p, "b", {150, 100}, {100, 100});  // overlaps a's right half
+    node* child = f.box(a, "child", {20, 50}, {30, 30});  // inside a's left part, units from a's corner
+    record(a);
+    record(b);
+    record(child);
+    f.frame();
+    EXPECT_EQ(target_name({95, 100}), "a");
+    EXPECT_EQ(target_name({120, 100}), "b") << "the later sibling covers the earlier";
+    EXPECT_EQ(target_name({70, 100}), "child") << "a child lies above its parent";
+    b->set_active(false);
+    EXPECT_EQ(target_name({120, 100}), "a") << "hidden nodes take no input";
+    EXPECT_EQ(target_name({400, 400}), "") << "the panel's background swallows the press";
+    EXPECT_EQ(f.events.hit_test({400, 400}), p);
+}
+
+TEST_F(ui_events, the_most_recently_shown_panel_is_on_top_and_dialogs_above_all_panels) {
+    node* first = f.panel("first");
+    node* second = f.panel("second");
+    node* dialog = f.panel("dialog");
+    dialog->add_component<panel_order>().layer = panel_order::dialog_layer;
+    for (node* n : {first, second, dialog}) record(f.box(n, n->name() + "_button", {200, 200}, {100, 60}));
+    dialog->set_active(false);
+    f.frame();
+    EXPECT_EQ(target_name({200, 200}), "second_button");
+    first->set_active(false);
+    first->set_active(true);
+    EXPECT_EQ(target_name({200, 200}), "first_button") << "shown again, so on top";
+    dialog->set_active(true);
+    first->set_active(false);
+    first->set_active(true);
+    EXPECT_EQ(target_name({200, 200}), "dialog_button") << "a dialog stays above panels shown after it";
+    const auto order = f.events.panels_bottom_first();
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(order[0], second);
+    EXPECT_EQ(order[1], first);
+    EXPECT_EQ(order[2], dialog);
+}
+
+TEST_F(ui_events, a_press_and_release_without_moving_away_is_a_click) {
+    node* a = f.box(f.ui, "a", {200, 200}, {120, 60});
+    node* b = f.box(f.ui, "b", {400, 200}, {120, 60});
+    record(a);
+    record(b);
+    f.events.pointer_down({200, 200});
+    f.events.pointer_move({204, 203});  // within the slop
+    f.events.pointer_up({204, 203});
+    f.frame();
+    EXPECT_EQ(journal, (std::vector<std::string>{"a:press", "a:release", "a:click"}));
+
+    journal.clear();
+    f.drag({200, 200}, {260, 200});
+    EXPECT_EQ(journal.front(), "a:press");
+    EXPECT_EQ(journal.back(), "a:release");
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "a:click"), 0);
+    EXPECT_GT(std::count(journal.begin(), journal.end(), "a:drag"), 0);
+
+    journal.clear();
+    f.events.pointer_down({200, 200});
+    f.events.pointer_up({400, 200});  // released over another control without a move event
+    f.frame();
+    EXPECT_EQ(journal, (std::vector<std::string>{"a:press", "a:release"}));
+}
+
+TEST_F(ui_events, a_drag_starting_on_a_button_in_a_list_scrolls_the_list_and_clicks_nothing) {
+    node* view = f.box(f.ui, "view", {200, 300}, {200, 200});
+    auto& scroll = view->add_component<scroll_view>();
+    node* content = view->create_child("content");
+    auto& r = content->add_component<rect>();
+    r.pivot = {0.5f, 1.0f};
+    auto& l = content->add_component<layout>();
+    l.fit_content = true;
+    l.padding = glm::vec4(0.0f);
+    l.spacing = 0.0f;
+    int clicks = 0;
+    for (int i = 0; i < 10; ++i) {
+        node* row = f.box(content, "row" + std::to_string(i), {0, 0}, {200, 50});
+        row->add_component<button>().add_listener([&] { ++clicks; });
+    }
+    f.frame();
+    EXPECT_FLOAT_EQ(scroll.max_scroll_units(), 300.0f);
+    EXPECT_EQ(target_name({200, 375}), "row0");
+    EXPECT_EQ(target_name({200, 150}), "") << "rows scrolled out of the view can't be pressed";
+
+    f.drag({200, 250}, {200, 350});  // finger moves up by 100: the list follows
+    EXPECT_EQ(clicks, 0);
+    EXPECT_NEAR(scroll.scroll_units, 100.0f, 0.5f);
+    EXPECT_EQ(target_name({200, 375}), "row2");
+    f.tap({200, 375});
+    EXPECT_EQ(clicks, 1);
+
+    f.drag({200, 250}, {200, 900});
+    EXPECT_FLOAT_EQ(scroll.scroll_units, 300.0f) << "clamped at the end of the list";
+}
+
+TEST_F(ui_events, a_second_finger_reaches_its_target_with_the_touch_count_but_the_gesture_stays) {
+    struct counter : component_base<counter>, pointer_handler {
+        std::vector<int> touches;
+        void on_press(const pointer_event& e) override { touches.push_back(e.touch_count); }
+    };
+    node* surface = f.box(f.ui, "surface", {400, 300}, {800, 600});
+    auto& c = surface->add_component<counter>();
+    f.events.pointer_down({100, 100}, 1);
+    f.events.pointer_down({300, 100}, 2);
+    f.events.pointer_up({100, 100});
+    f.frame();
+    EXPECT_EQ(c.touches, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(f.events.pointer_held());
+    EXPECT_EQ(f.services.input.touch_count, 0);
+}
+
+TEST_F(ui_events, keys_are_held_in_upper_case_except_while_typing_into_an_entry) {
+    f.events.key_down('w');
+    f.events.key_down('D');
+    f.frame();
+    EXPECT_TRUE(f.services.input.key('W'));
+    EXPECT_TRUE(f.services.input.key('D'));
+    f.events.key_up('W');
+    f.frame();
+    EXPECT_FALSE(f.services.input.key('W'));
+
+    node* e = f.box(f.ui, "entry", {300, 300}, {300, 60});
+    auto& entry = e->add_component<text_entry>();
+    f.tap({300, 300});
+    ASSERT_EQ(f.events.focused_entry(), &entry);
+    f.events.key_down('a');
+    f.events.text_input("a");
+    f.frame();
+    EXPECT_FALSE(f.services.input.key('A')) << "typing a name does not walk";
+    EXPECT_EQ(entry.text(), "a");
+}
+
+TEST_F(ui_events, text_entry_takes_typed_text_into_its_label_and_loses_focus_elsewhere) {
+    node* e = f.box(f.ui, "entry", {300, 300}, {300, 60});
+    auto& shown = e->create_child("text")->add_component<label>();
+    auto& entry = e->add_component<text_entry>();
+    entry.text_label = &shown;
+    entry.max_code_points = 4;
+    f.events.text_input("x");
+    f.frame();
+    EXPECT_EQ(shown.text, "") << "nothing has the focus yet";
+
+    f.tap({300, 300});
+    f.events.text_input("\xE5\x90\x8D\n\xE5\xAD\x97");  // 名\n字
+    f.events.text_input("ab\xFF" "cd");  // a broken byte is dropped, the cap cuts at four
+    f.frame();
+    EXPECT_EQ(shown.text, "\xE5\x90\x8D\xE5\xAD\x97" "ab");
+    f.events.backspace();
+    f.events.backspace();
+    f.events.backspace();
+    f.frame();
+    EXPECT_EQ(entry.text(), "\xE5\x90\x8D");
+
+    f.tap({100, 100});
+    EXPECT_EQ(f.events.focused_entry(), nullptr);
+    f.events.text_input("z");
+    f.frame();
+    EXPECT_EQ(entry.text(), "\xE5\x90\x8D");
+}
+
+TEST_F(ui_events, describe_cover_names_what_lies_over_a_control) {
+    node* p = f.panel("main");
+    node* ok = f.box(p, "ok", {200, 200}, {120, 60});
+    ok->add_component<button>();
+    node* icon = f.box(ok, "icon", {60, 30}, {30, 30});  // an icon on the button counts as the button
+    icon->add_component<image>();
+    f.frame();
+    EXPECT_EQ(f.events.describe_cover(*ok, {200, 200}), "");
+
+    node* dialog = f.panel("dialog");
+    dialog->add_component<panel_order>().layer = panel_order::dialog_layer;
+    const std::string cover = f.events.describe_cover(*ok, {200, 200});
+    EXPECT_NE(cover.find("ui/dialog"), std::string::npos) << cover;
+    dialog->get<image>()->raycast_target = false;
+    EXPECT_EQ(f.events.describe_cover(*ok, {200, 200}), "") << "a background that lets taps through covers nothing";
+}
+
+TEST_F(ui_events, a_target_destroyed_while_pressed_gets_nothing_more) {
+    node* a = f.box(f.ui, "a", {200, 200}, {120, 60});
+    record(a);
+    f.events.pointer_down({200, 200});
+    f.frame();
+    f.w.destroy(a);
+    f.frame();
+    f.events.pointer_up({200, 200});
+    f.frame();
+    EXPECT_EQ(journal, std::vector<std::string>{"a:press"});
+}
+
+}  // namespace
+}  // namespace lumetta
