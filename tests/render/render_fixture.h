@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "platform/engine_log.h"
 #include "platform/primitives.h"
@@ -73,6 +74,20 @@ protected:
         l.type = type;
         l.intensity = intensity;
         l.range_m = range_m;
+        return l;
+    }
+
+    // Turns a node so that its +z (where cameras look and lights shine) points at `target`.
+    static void look_at(node& n, const glm::vec3& target) {
+        const glm::vec3 dir = glm::normalize(target - n.world_position());
+        const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+        n.set_world_rotation(glm::quatLookAtLH(dir, up));
+    }
+    // A light of the given type at `position` shining towards `target`.
+    light& add_light_at(light_type type, const glm::vec3& position, const glm::vec3& target, float intensity = 1.0f,
+                        float range_m = 10.0f) {
+        light& l = add_light(type, position, glm::vec3(0.0f), intensity, range_m);
+        look_at(l.owner(), target);
         return l;
     }
 

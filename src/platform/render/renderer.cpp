@@ -50,12 +50,18 @@ struct mesh_uniforms {
     }
 };
 
+struct shaded_program {
+    std::unique_ptr<gl_program> program;
+    mesh_uniforms u;
+};
+
 struct draw_item {
     GLuint vao = 0;
     GLsizei index_count = 0;
     glm::mat4 model{1.0f};
     glm::mat3 normal_matrix{1.0f};
     bool mirrored = false;
+    bool receive_shadows = true;
     const material* mat = nullptr;
     aabb bounds;
     std::uint32_t layer_bit = 1;
@@ -104,8 +110,12 @@ glm::mat3 normal_matrix_of(const glm::mat4& m) {
 
 struct renderer::impl {
     engine_log* log = nullptr;
-    std::unique_ptr<gl_program> lit, unlit, backdrop;
-    mesh_uniforms lit_u, unlit_u, backdrop_u;
+    shaded_program unlit, backdrop_blur;
+    // Lit programs specialised per light set ("s2p0d1": spot soft, point none, directional hard);
+    // the frame's two are picked once per frame, for receivers and for the others.
+    std::unordered_map<std::string, shaded_program> lit_variants;
+    const shaded_program* lit_shadowed = nullptr;
+    const shaded_program* lit_unshadowed = nullptr;
     mesh_cache meshes;
     texture_cache textures;
     skin_cache skins;
@@ -140,6 +150,9 @@ struct renderer::impl {
     std::vector<std::uint8_t> readback;
 
     bool init(engine_log& l, std::string& error);
+    bool build(shaded_program& out, const char* name, const char* fragment, const std::string& defines);
+    const shaded_program* lit_variant(std::size_t light_count, bool shadows);
+    const shaded_program& program_for(const draw_item& d) const;
     void release();
     void collect(world& w);
     void walk(const node& n, const glm::mat4& parent_world, bool active);
@@ -159,19 +172,11 @@ bool renderer::impl::init(engine_log& l, std::string& error) {
         error = "renderer needs OpenGL 3.3, the context has " + std::to_string(major) + "." + std::to_string(minor);
         return false;
     }
-    lit = gl_program::create(l, "lit", scene_shaders::mesh_vertex, scene_shaders::lit_fragment);
-    unlit = gl_program::create(l, "unlit", scene_shaders::mesh_vertex, scene_shaders::unlit_fragment);
-    backdrop = gl_program::create(l, "backdrop", scene_shaders::mesh_vertex, scene_shaders::unlit_fragment,
-                                  "#define BACKDROP 1\n");
-    if (!lit || !unlit || !backdrop) {
+    if (!build(unlit, "unlit", scene_shaders::unlit_fragment, "") ||
+        !build(backdrop_blur, "backdrop_blur", scene_shaders::unlit_fragment, "#define BLUR 1\n") ||
+        !lit_variant(0, false)) {
         error = "renderer: a scene shader failed to build (see the log)";
         return false;
-    }
-    for (auto [p, u] : {std::pair{lit.get(), &lit_u}, {unlit.get(), &unlit_u}, {backdrop.get(), &backdrop_u}}) {
-        u->fetch(*p);
-        p->bind_sampler("u_base_map", base_map_unit);
-        p->bind_sampler("u_shadow_atlas", shadow_atlas_unit);
-        p->bind_block("scene_block", scene_block_binding);
     }
     if (!skins.init(l) || !shadows.init(l) || !lines.init(l)) {
         error = "renderer: skinning, shadow or line shaders failed to build (see the log)";
@@ -194,6 +199,45 @@ bool renderer::impl::init(engine_log& l, std::string& error) {
     return true;
 }
 
+bool renderer::impl::build(shaded_program& out, const char* name, const char* fragment, const std::string& defines) {
+    out.program = gl_program::create(*log, name, scene_shaders::mesh_vertex, fragment, defines);
+    if (!out.program) return false;
+    out.u.fetch(*out.program);
+    out.program->bind_sampler("u_base_map", base_map_unit);
+    out.program->bind_sampler("u_shadow_atlas", shadow_atlas_unit);
+    out.program->bind_block("scene_block", scene_block_binding);
+    return true;
+}
+
+const shaded_program* renderer::impl::lit_variant(std::size_t light_count, bool shadows) {
+    std::string key;
+    std::string calls;
+    bool any_soft = false;
+    for (std::size_t i = 0; i < light_count; ++i) {
+        const gpu_light& l = block.lights[i];
+        const int type = static_cast<int>(l.direction_type.w + 0.5f);
+        const int mode = shadows ? static_cast<int>(l.spot_shadow.w + 0.5f) : 0;
+        any_soft = any_soft || mode == 2;
+        key += "spd"[std::clamp(type, 0, 2)];
+        key += static_cast<char>('0' + mode);
+        calls += "color += shade_light(u_lights[" + std::to_string(i) + "], " + std::to_string(type) + ", " +
+                 std::to_string(mode) + ", s); ";
+    }
+    auto it = lit_variants.find(key);
+    if (it != lit_variants.end()) return it->second.program ? &it->second : nullptr;
+    shaded_program& p = lit_variants[key];
+    const std::string defines = "#define LIGHT_CALLS " + calls + "\n" + (any_soft ? "#define ANY_SOFT 1\n" : "");
+    if (!build(p, ("lit " + key).c_str(), scene_shaders::lit_fragment, defines)) return nullptr;
+    return &p;
+}
+
+const shaded_program& renderer::impl::program_for(const draw_item& d) const {
+    const material& m = *d.mat;
+    if (m.kind == material_kind::backdrop) return m.get_float("_BlurSize", 0.0f) > 0.0f ? backdrop_blur : unlit;
+    if (m.kind == material_kind::unlit) return unlit;
+    return d.receive_shadows ? *lit_shadowed : *lit_unshadowed;
+}
+
 void renderer::impl::release() {
     meshes.release();
     textures.release();
@@ -207,9 +251,10 @@ void renderer::impl::release() {
     if (scene_ubo) glDeleteBuffers(1, &scene_ubo);
     if (empty_vao) glDeleteVertexArrays(1, &empty_vao);
     scene_ubo = empty_vao = 0;
-    lit.reset();
-    unlit.reset();
-    backdrop.reset();
+    unlit.program.reset();
+    backdrop_blur.program.reset();
+    lit_variants.clear();
+    lit_shadowed = lit_unshadowed = nullptr;
 }
 
 // ---- gathering what the frame draws ----
@@ -265,6 +310,7 @@ void renderer::impl::prepare_draws(std::uint32_t shadow_layers) {
         d.normal_matrix = normal_matrix_of(m.world);
         d.mirrored = glm::determinant(glm::mat3(m.world)) < 0.0f;
         d.mat = m.source->materials.empty() ? &default_material : &m.source->materials[0];
+        d.receive_shadows = m.source->receive_shadows;
         d.bounds = transform_bounds(m.world, g->bounds);
         d.layer_bit = m.layer_bit;
         draws.push_back(d);
@@ -325,13 +371,12 @@ void renderer::impl::draw_list(const draw_item* const* begin, const draw_item* c
     for (const draw_item* const* it = begin; it != end; ++it) {
         const draw_item* d = *it;
         const material& m = *d->mat;
-        const gl_program* p = m.kind == material_kind::backdrop ? backdrop.get()
-                              : m.kind == material_kind::unlit  ? unlit.get()
-                                                                : lit.get();
+        const shaded_program& sp = program_for(*d);
+        const gl_program* p = sp.program.get();
         if (p != current) {
             current = p;
             p->use();
-            u = p == lit.get() ? &lit_u : p == unlit.get() ? &unlit_u : &backdrop_u;
+            u = &sp.u;
             glUniformMatrix4fv(u->view_proj, 1, GL_FALSE, &view_proj[0][0]);
             if (u->camera_pos >= 0) glUniform3fv(u->camera_pos, 1, &eye[0]);
         }
@@ -348,16 +393,17 @@ void renderer::impl::draw_list(const draw_item* const* begin, const draw_item* c
                 glFrontFace(cull == 1 ? GL_CW : GL_CCW);
             }
         }
+        // Uploads bind on the active unit: make that the base map's, never the shadow atlas's.
+        glActiveTexture(GL_TEXTURE0 + base_map_unit);
         const GLuint tex = textures.get(m.base_color_texture);
         if (tex != bound_texture) {
-            glActiveTexture(GL_TEXTURE0 + base_map_unit);
             glBindTexture(GL_TEXTURE_2D, tex);
             bound_texture = tex;
         }
         glUniformMatrix4fv(u->model, 1, GL_FALSE, &d->model[0][0]);
         glUniformMatrix3fv(u->normal_matrix, 1, GL_FALSE, &d->normal_matrix[0][0]);
         glUniform4fv(u->base_color, 1, &m.base_color[0]);
-        if (u->material >= 0) glUniform4f(u->material, m.metallic, m.roughness, 1.0f, 0.0f);
+        if (u->material >= 0) glUniform4f(u->material, m.metallic, m.roughness, 0.0f, 0.0f);
         if (u->emissive >= 0) glUniform3fv(u->emissive, 1, &m.emissive[0]);
         if (u->blur_uv >= 0) {
             const float blur = m.get_float("_BlurSize", 0.0f);
@@ -409,9 +455,12 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
         visible.push_back(&d);
     }
     auto opaque_end = std::stable_partition(visible.begin(), visible.end(), [](const draw_item* d) { return !d->mat->blend; });
-    std::sort(visible.begin(), opaque_end, [](const draw_item* a, const draw_item* b) {
+    std::sort(visible.begin(), opaque_end, [this](const draw_item* a, const draw_item* b) {
         const bool al = a->mat->kind == material_kind::standard, bl = b->mat->kind == material_kind::standard;
         if (al != bl) return al;
+        const gl_program* pa = program_for(*a).program.get();
+        const gl_program* pb = program_for(*b).program.get();
+        if (!al && pa != pb) return pa < pb;
         return a->sort_key < b->sort_key;
     });
     std::sort(opaque_end, visible.end(), [](const draw_item* a, const draw_item* b) { return a->sort_key > b->sort_key; });
@@ -507,6 +556,12 @@ void renderer::render(world& w, glm::ivec2 screen_size) {
     for (std::size_t i = 0; i < light_count; ++i)
         s.block.lights[i] = pack_light(*s.shadow_lights[i].source, s.shadow_lights[i].position,
                                        s.shadow_lights[i].direction, s.slots[i]);
+    s.lit_shadowed = s.lit_variant(light_count, true);
+    s.lit_unshadowed = s.lit_variant(light_count, false);
+    if (!s.lit_shadowed || !s.lit_unshadowed) {
+        // A variant that does not build (logged) falls back to the unlit look rather than nothing.
+        s.lit_shadowed = s.lit_unshadowed = &s.unlit;
+    }
     glBindBuffer(GL_UNIFORM_BUFFER, s.scene_ubo);
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(scene_block), &s.block);
     glBindBuffer(GL_UNIFORM_BUFFER, 0);

@@ -21,7 +21,15 @@ void main() {
 }
 )";
 
+// Specialised per frame's light set: LIGHT_CALLS (from the renderer) calls shade_light once per
+// light with its type and shadow mode as literals, so the compiler folds every per-light branch
+// away. On llvmpipe a branch costs what both its sides cost, and a loop one more turn than it
+// takes; only code that is not there is free.
 const char* const lit_fragment = R"(
+// Eight taps on a disc (a spiral, so no two line up).
+const vec2 disc[8] = vec2[8](
+    vec2(0.2500, 0.0000), vec2(-0.3193, 0.2925), vec2(0.0489, -0.5569), vec2(0.4024, 0.5249),
+    vec2(-0.7385, -0.1306), vec2(0.6996, -0.4450), vec2(-0.2340, 0.8705), vec2(-0.4463, -0.8593));
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
@@ -45,60 +53,79 @@ layout(std140) uniform scene_block {
 uniform sampler2D u_base_map;
 uniform sampler2DShadow u_shadow_atlas;
 uniform vec4 u_base_color;
-uniform vec4 u_material;  // x metallic, y roughness, z receives shadows
+uniform vec4 u_material;  // x metallic, y roughness
 uniform vec3 u_emissive;
 uniform vec3 u_camera_pos;
 
 const float PI = 3.14159265;
+const int SPOT = 0;
+const int DIRECTIONAL = 1;
+const int POINT = 2;
+const int HARD = 1;
+const int SOFT = 2;
 
-// Twelve taps on a disc, the rings offset so that no two line up.
-const vec2 disc[12] = vec2[12](
-    vec2(-0.326, -0.406), vec2(-0.840, -0.074), vec2(-0.696, 0.457), vec2(-0.203, 0.621),
-    vec2(0.962, -0.195), vec2(0.473, -0.480), vec2(0.519, 0.767), vec2(0.185, -0.893),
-    vec2(0.507, 0.064), vec2(0.896, 0.412), vec2(-0.322, -0.933), vec2(-0.792, -0.598));
+struct surface {
+    vec3 P, N, V;
+    vec3 diffuse, f0;
+    float a, nv;
+    mat2 turn;  // per-pixel turn of the soft-shadow disc
+    vec3 dPdx, dPdy;  // screen derivatives of P, for the soft shadows' receiver plane
+};
 
-float shadow_factor(light_data l, vec3 P, vec3 N, vec3 L) {
-    int first = int(l.shadow_params.x);
-    int mode = int(l.spot_shadow.w + 0.5);
-    if (first < 0 || mode == 0 || u_material.z < 0.5) return 1.0;
-    bool ortho = l.shadow_params.z > 0.5;
-    vec3 to_p = P - l.position_range.xyz;
-    int view = first;
+float shadow_factor(light_data l, const int type, const int mode, surface s, vec3 L) {
+    int view = int(l.shadow_params.x);
+    vec3 to_p = s.P - l.position_range.xyz;
     float dist = 1.0;
-    if (int(l.direction_type.w + 0.5) == 2) {
+    if (type == POINT) {
+        // The cube face by the major axis, in the order the atlas holds them: +x -x +y -y +z -z.
         vec3 a = abs(to_p);
-        if (a.x >= a.y && a.x >= a.z) { view += to_p.x > 0.0 ? 0 : 1; dist = a.x; }
-        else if (a.y >= a.z) { view += to_p.y > 0.0 ? 2 : 3; dist = a.y; }
-        else { view += to_p.z > 0.0 ? 4 : 5; dist = a.z; }
-    } else if (!ortho) {
+        bool x_major = a.x >= a.y && a.x >= a.z;
+        bool y_major = !x_major && a.y >= a.z;
+        float axis = x_major ? to_p.x : y_major ? to_p.y : to_p.z;
+        view += (x_major ? 0 : y_major ? 2 : 4) + (axis > 0.0 ? 0 : 1);
+        dist = abs(axis);
+    } else if (type == SPOT) {
         dist = max(dot(to_p, l.direction_type.xyz), 1e-3);
     }
     // Normal offset: push the look-up point off the surface by about a texel's footprint, more at
     // grazing light, which removes acne without moving the shadow away from its caster.
     float texel_world = l.shadow_params.y * dist;
-    float ndl = clamp(dot(N, L), 0.0, 1.0);
-    vec3 offset_p = P + N * texel_world * (0.6 + 1.4 * (1.0 - ndl));
+    float ndl = clamp(dot(s.N, L), 0.0, 1.0);
+    vec3 offset_p = s.P + s.N * (texel_world * (0.6 + 1.4 * (1.0 - ndl)));
     vec4 c = u_shadow_matrices[view] * vec4(offset_p, 1.0);
     vec3 p = c.xyz / c.w;
     vec4 rect = u_shadow_rects[view];
-    if (ortho && (p.x < rect.x || p.y < rect.y || p.x > rect.z || p.y > rect.w)) return 1.0;
-    if (p.z <= 0.0) return 1.0;
-    float z = min(p.z, 1.0) - (ortho ? 0.0004 : 0.00002);
+    float z = min(p.z, 1.0) - (type == DIRECTIONAL ? 0.0004 : 0.00002);
     float lit;
-    if (mode == 1) {
+    if (mode == HARD) {
         lit = texture(u_shadow_atlas, vec3(clamp(p.xy, rect.xy, rect.zw), z));
     } else {
+        // Receiver plane depth bias: the kernel's taps land beside the pixel, where a slanted
+        // receiver lies nearer to or farther from the light; follow its plane, found from the
+        // screen-space derivatives of the look-up point, so that the taps do not shade their own surface.
+        // The screen derivatives of the world position go through this pixel's own matrix, so a
+        // 2 x 2 pixel block that straddles two cube faces still gets one plane.
+        mat4 m = u_shadow_matrices[view];
+        vec4 cx = m * vec4(s.dPdx, 0.0), cy = m * vec4(s.dPdy, 0.0);
+        vec3 dx = (cx.xyz - p * cx.w) / c.w, dy = (cy.xyz - p * cy.w) / c.w;
+        float det = dx.x * dy.y - dx.y * dy.x;
+        vec2 slope = abs(det) > 1e-12 ? vec2(dy.y * dx.z - dx.y * dy.z, dx.x * dy.z - dy.x * dx.z) / det : vec2(0.0);
+        // Far beyond what real surfaces show (edges, face seams): no correction rather than a wrong one.
         vec2 radius = u_atlas_texel.xy * l.shadow_params.w;
-        // A per-pixel turn of the disc trades banding for fine grain that the eye averages.
-        float angle = 6.2831853 * fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
-        vec2 cs = vec2(cos(angle), sin(angle));
-        mat2 turn = mat2(cs.x, cs.y, -cs.y, cs.x);
+        float reach = dot(abs(slope), radius);
+        slope = reach < 0.01 ? slope : vec2(0.0);
         lit = 0.0;
-        for (int i = 0; i < 12; ++i)
-            lit += texture(u_shadow_atlas, vec3(clamp(p.xy + turn * disc[i] * radius, rect.xy, rect.zw), z));
-        lit *= 1.0 / 12.0;
+        for (int i = 0; i < 8; ++i) {
+            vec2 offset = s.turn * (disc[i] * radius);
+            lit += texture(u_shadow_atlas, vec3(clamp(p.xy + offset, rect.xy, rect.zw), z + dot(slope, offset)));
+        }
+        lit *= 0.125;
     }
-    return mix(1.0, lit, l.spot_shadow.z);
+    // Outside a directional light's fitted map nothing casts, and nothing does in front of a
+    // spot or point light's near plane.
+    bool outside = p.z <= 0.0;
+    if (type == DIRECTIONAL) outside = outside || any(lessThan(p.xy, rect.xy)) || any(greaterThan(p.xy, rect.zw));
+    return outside ? 1.0 : mix(1.0, lit, l.spot_shadow.z);
 }
 
 float d_ggx(float nh, float a) {
@@ -118,63 +145,76 @@ vec3 f_schlick(vec3 f0, float vh) {
     return f0 + (1.0 - f0) * f;
 }
 
+vec3 shade_light(light_data l, const int type, const int mode, surface s) {
+    vec3 L;
+    float atten = 1.0;
+    if (type == DIRECTIONAL) {
+        L = -l.direction_type.xyz;
+    } else {
+        vec3 d = l.position_range.xyz - s.P;
+        float dist = length(d);
+        L = d / max(dist, 1e-5);
+        // 1 / (1 + 25 (d/r)^2), windowed to reach exactly zero at the range without an edge.
+        float f = dist / max(l.position_range.w, 1e-5);
+        float f2 = f * f;
+        float window = clamp(1.0 - f2 * f2, 0.0, 1.0);
+        atten = window * window / (1.0 + 25.0 * f2);
+        if (type == SPOT) {
+            float t = clamp((dot(-L, l.direction_type.xyz) - l.spot_shadow.x) * l.spot_shadow.y, 0.0, 1.0);
+            atten *= t * t * (3.0 - 2.0 * t);
+        }
+    }
+    float nl = max(dot(s.N, L), 0.0);
+    if (mode != 0) atten *= shadow_factor(l, type, mode, s, L);
+    vec3 H = normalize(L + s.V);
+    float nh = max(dot(s.N, H), 0.0);
+    float vh = max(dot(s.V, H), 0.0);
+    vec3 F = f_schlick(s.f0, vh);
+    vec3 spec = F * (d_ggx(nh, s.a) * v_smith(s.nv, max(nl, 1e-4), s.a));
+    // Punctual light convention: a white Lambert surface facing a light of intensity 1 shows
+    // its albedo, so the diffuse term carries no 1/pi and the specular one is scaled by pi.
+    return ((1.0 - F) * s.diffuse + PI * spec) * l.color.rgb * (atten * nl);
+}
+
 void main() {
     vec4 base = u_base_color * texture(u_base_map, v_uv);
-    vec3 N = normalize(v_normal);
-    if (!gl_FrontFacing) N = -N;  // double-sided materials light their back with its own normal
-    vec3 V = normalize(u_camera_pos - v_world);
+    surface s;
+    s.P = v_world;
+    s.N = normalize(v_normal);
+    if (!gl_FrontFacing) s.N = -s.N;  // double-sided materials light their back with its own normal
+    s.V = normalize(u_camera_pos - v_world);
     float metallic = clamp(u_material.x, 0.0, 1.0);
     float roughness = clamp(u_material.y, 0.045, 1.0);
-    float a = roughness * roughness;
-    vec3 f0 = mix(vec3(0.04), base.rgb, metallic);
-    vec3 diffuse = base.rgb * (1.0 - metallic);
-    float nv = max(dot(N, V), 1e-4);
+    s.a = roughness * roughness;
+    s.f0 = mix(vec3(0.04), base.rgb, metallic);
+    s.diffuse = base.rgb * (1.0 - metallic);
+    s.nv = max(dot(s.N, s.V), 1e-4);
+#ifdef ANY_SOFT
+    // A per-pixel turn of the disc trades banding for fine grain that the eye averages.
+    float angle = 6.2831853 * fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    vec2 cs = vec2(cos(angle), sin(angle));
+    s.turn = mat2(cs.x, cs.y, -cs.y, cs.x);
+    s.dPdx = dFdx(v_world);
+    s.dPdy = dFdy(v_world);
+#else
+    s.turn = mat2(1.0);
+    s.dPdx = s.dPdy = vec3(0.0);
+#endif
 
     vec3 color = vec3(0.0);
-    int count = int(u_ambient.w + 0.5);
-    for (int i = 0; i < count; ++i) {
-        light_data l = u_lights[i];
-        int type = int(l.direction_type.w + 0.5);
-        vec3 L;
-        float atten = 1.0;
-        if (type == 1) {
-            L = -l.direction_type.xyz;
-        } else {
-            vec3 d = l.position_range.xyz - v_world;
-            float dist = length(d);
-            L = d / max(dist, 1e-5);
-            float f = dist / max(l.position_range.w, 1e-5);
-            float f2 = f * f;
-            float window = clamp(1.0 - f2 * f2, 0.0, 1.0);
-            atten = window * window / (1.0 + 25.0 * f2);
-            if (type == 0) {
-                float t = clamp((dot(-L, l.direction_type.xyz) - l.spot_shadow.x) * l.spot_shadow.y, 0.0, 1.0);
-                atten *= t * t * (3.0 - 2.0 * t);
-            }
-        }
-        float nl = dot(N, L);
-        if (nl <= 0.0 || atten <= 0.0) continue;
-        atten *= shadow_factor(l, v_world, N, L);
-        vec3 H = normalize(L + V);
-        float nh = max(dot(N, H), 0.0);
-        float vh = max(dot(V, H), 0.0);
-        vec3 F = f_schlick(f0, vh);
-        vec3 spec = F * (d_ggx(nh, a) * v_smith(nv, nl, a));
-        // Punctual light convention: a white Lambert surface facing a light of intensity 1 shows
-        // its albedo, so the diffuse term carries no 1/pi and the specular one is scaled by pi.
-        color += ((1.0 - F) * diffuse + PI * spec) * l.color.rgb * (atten * nl);
-    }
-    // Ambient: a touch brighter from above so that shapes keep their form in flat light.
-    float sky = 0.8 + 0.2 * N.y;
-    // The ambient colour as a uniform surround: the split-sum reflectance of a GGX lobe in a
-    // constant environment (an analytic fit), so metals reflect it and nothing gains energy.
+    LIGHT_CALLS
+
+    // Ambient: a touch brighter from above so that shapes keep their form in flat light, and seen
+    // as a uniform surround through the split-sum reflectance of the GGX lobe (an analytic fit),
+    // so metals reflect it and nothing gains energy.
+    float sky = 0.8 + 0.2 * s.N.y;
     const vec4 c0 = vec4(-1.0, -0.0275, -0.572, 0.022);
     const vec4 c1 = vec4(1.0, 0.0425, 1.04, -0.04);
     vec4 r = roughness * c0 + c1;
-    float a004 = min(r.x * r.x, exp2(-9.28 * nv)) * r.x + r.y;
+    float a004 = min(r.x * r.x, exp2(-9.28 * s.nv)) * r.x + r.y;
     vec2 env = vec2(-1.04, 1.04) * a004 + r.zw;
-    vec3 env_spec = f0 * env.x + env.y;
-    color += u_ambient.rgb * sky * (diffuse * (1.0 - env_spec) + env_spec);
+    vec3 env_spec = s.f0 * env.x + env.y;
+    color += u_ambient.rgb * sky * (s.diffuse * (1.0 - env_spec) + env_spec);
     color += u_emissive;
     frag = vec4(color, base.a);
 }
@@ -187,31 +227,27 @@ in vec2 v_uv;
 out vec4 frag;
 uniform sampler2D u_base_map;
 uniform vec4 u_base_color;
-#ifdef BACKDROP
-uniform float u_blur_uv;  // disc radius in texture space; 0 sharp
+#ifdef BLUR
+uniform float u_blur_uv;  // disc radius in texture space
 
+// Twelve taps on a spiral, so no two line up.
 const vec2 disc[12] = vec2[12](
-    vec2(-0.326, -0.406), vec2(-0.840, -0.074), vec2(-0.696, 0.457), vec2(-0.203, 0.621),
-    vec2(0.962, -0.195), vec2(0.473, -0.480), vec2(0.519, 0.767), vec2(0.185, -0.893),
-    vec2(0.507, 0.064), vec2(0.896, 0.412), vec2(-0.322, -0.933), vec2(-0.792, -0.598));
+    vec2(0.2041, 0.0000), vec2(-0.2607, 0.2388), vec2(0.0399, -0.4547), vec2(0.3286, 0.4286),
+    vec2(-0.6030, -0.1067), vec2(0.5712, -0.3634), vec2(-0.1911, 0.7107), vec2(-0.3644, -0.7016),
+    vec2(0.7906, 0.2887), vec2(-0.8224, 0.3395), vec2(0.3965, -0.8472), vec2(0.2930, 0.9341));
 #endif
 void main() {
-    vec4 c;
-#ifdef BACKDROP
-    if (u_blur_uv > 0.0) {
-        // Taps from the mip level whose texels are about as far apart as the taps, so twelve
-        // taps blur smoothly at any radius; the level follows the radius continuously.
-        vec2 size = vec2(textureSize(u_base_map, 0));
-        float spacing_texels = u_blur_uv * max(size.x, size.y) * 0.45;
-        float lod = log2(max(spacing_texels, 1.0));
-        vec2 radius = vec2(u_blur_uv) * vec2(1.0, size.x / size.y);
-        c = textureLod(u_base_map, v_uv, lod) * 0.16;
-        for (int i = 0; i < 12; ++i) c += textureLod(u_base_map, v_uv + disc[i] * radius, lod) * 0.07;
-    } else {
-        c = texture(u_base_map, v_uv);
-    }
+#ifdef BLUR
+    // Taps from the mip level whose texels are about as far apart as the taps, so twelve taps
+    // blur smoothly at any radius; the level follows the radius continuously.
+    vec2 size = vec2(textureSize(u_base_map, 0));
+    float spacing_texels = u_blur_uv * max(size.x, size.y) * 0.45;
+    float lod = log2(max(spacing_texels, 1.0));
+    vec2 radius = vec2(u_blur_uv) * vec2(1.0, size.x / size.y);
+    vec4 c = textureLod(u_base_map, v_uv, lod) * 0.16;
+    for (int i = 0; i < 12; ++i) c += textureLod(u_base_map, v_uv + disc[i] * radius, lod) * 0.07;
 #else
-    c = texture(u_base_map, v_uv);
+    vec4 c = texture(u_base_map, v_uv);
 #endif
     c *= u_base_color;
     frag = vec4(c.rgb, c.a);

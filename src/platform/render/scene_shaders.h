@@ -6,8 +6,9 @@
 namespace lumetta::scene_shaders {
 
 extern const char* const mesh_vertex;
+// Needs LIGHT_CALLS defined (and ANY_SOFT when a light has soft shadows): see the source.
 extern const char* const lit_fragment;
-// Unlit and backdrop share one source; BACKDROP adds the "_BlurSize" kernel.
+// Unlit surfaces and sharp backdrops; with BLUR defined, the "_BlurSize" kernel of the backdrop.
 extern const char* const unlit_fragment;
 extern const char* const depth_vertex;
 extern const char* const depth_fragment;

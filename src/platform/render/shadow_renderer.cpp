@@ -224,7 +224,8 @@ void shadow_renderer::update(const std::vector<shadow_light>& lights, const std:
             dirty = placed[i][t].unit_x != s.tiles[t].unit_x || placed[i][t].unit_y != s.tiles[t].unit_y ||
                     placed[i][t].units != s.tiles[t].units;
         if (l.type == light_type::directional) {
-            dirty = dirty || !(all_casters == s.fitted);
+            // Its map covers every caster: any change anywhere is in its reach.
+            dirty = dirty || !m_changed_regions.empty() || !(all_casters == s.fitted);
         } else if (!dirty) {
             for (const aabb& r : m_changed_regions)
                 if (r.intersects_sphere(in.position, range)) {

@@ -1,0 +1,201 @@
+// Shadows of every light type and mode, their strength, acne, and when shadow maps are redrawn.
+#include "render_fixture.h"
+
+namespace lumetta::testing {
+namespace {
+
+class shadow_test : public render_fixture {
+protected:
+    void SetUp() override {
+        render_fixture::SetUp();
+        scene->ambient_color = glm::vec4(0, 0, 0, 1);
+    }
+    // Centre luma with the occluder shown and hidden.
+    std::pair<float, float> with_and_without(node& occluder, int x, int y) {
+        occluder.set_active(true);
+        render();
+        const float shadowed = luma(x, y);
+        occluder.set_active(false);
+        render();
+        const float lit = luma(x, y);
+        occluder.set_active(true);
+        return {shadowed, lit};
+    }
+    // A wall at z = 0 facing a spot light 3 m before it, a 0.4 m box half way, and a camera off to
+    // the side so that the box does not hide its own shadow at the wall's centre.
+    node& spot_scene(shadow_mode mode, float strength) {
+        camera& cam = add_camera({1.2f, 0, -3});
+        look_at(cam.owner(), {0, 0, 0});
+        add_mesh(make_quad(10, 10), {0, 0, 0});
+        light& spot = add_light_at(light_type::spot, {0, 0, -3}, {0, 0, 0}, 2.0f);
+        spot.spot_angle_deg = 70.0f;
+        spot.inner_spot_angle_deg = 60.0f;
+        spot.shadows = mode;
+        spot.shadow_strength = strength;
+        return add_mesh(make_box({0.4f, 0.4f, 0.4f}), {0, 0, -1.5f}).owner();
+    }
+};
+
+TEST_F(shadow_test, an_occluder_casts_a_shadow_in_hard_and_soft_mode_and_strength_mixes_towards_lit) {
+    struct row {
+        shadow_mode mode;
+        float strength;
+        float max_ratio, min_ratio;  // shadowed / lit luma at the shadow's centre
+    };
+    for (const row& r : {row{shadow_mode::hard, 1.0f, 0.05f, 0.0f}, row{shadow_mode::soft, 1.0f, 0.05f, 0.0f},
+                         row{shadow_mode::soft, 0.5f, 0.85f, 0.5f}, row{shadow_mode::soft, 0.0f, 1.01f, 0.99f},
+                         row{shadow_mode::none, 1.0f, 1.01f, 0.99f}}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << static_cast<int>(r.mode) << " strength " << r.strength);
+        scene = std::make_unique<world>(log);
+        scene->ambient_color = glm::vec4(0, 0, 0, 1);
+        node& box = spot_scene(r.mode, r.strength);
+        // Where the wall's centre lands on screen.
+        const glm::vec3 p = scene->root().child(0)->get<camera>()->world_to_screen_point({0, 0, 0}, size);
+        auto [shadowed, lit] = with_and_without(box, static_cast<int>(p.x), static_cast<int>(p.y));
+        ASSERT_GT(lit, 50.0f);
+        EXPECT_LE(shadowed / lit, r.max_ratio);
+        EXPECT_GE(shadowed / lit, r.min_ratio);
+    }
+}
+
+TEST_F(shadow_test, soft_shadows_have_a_wider_penumbra_than_hard_ones) {
+    size = {128, 96};
+    auto penumbra = [&](shadow_mode mode) {
+        scene = std::make_unique<world>(log);
+        spot_scene(mode, 1.0f);
+        render();
+        keep_image(mode == shadow_mode::soft ? "shadow_soft" : "shadow_hard");
+        // Pixels along the row through the shadow that are neither fully dark nor fully lit.
+        const glm::vec3 c = scene->root().child(0)->get<camera>()->world_to_screen_point({0, 0, 0}, size);
+        const int y = static_cast<int>(c.y);
+        float lo = 1e9f, hi = 0.0f;
+        for (int x = 0; x < size.x; ++x) lo = std::min(lo, luma(x, y)), hi = std::max(hi, luma(x, y));
+        int partial = 0;
+        for (int x = static_cast<int>(c.x) - 40; x < static_cast<int>(c.x) + 40; ++x) {
+            const float t = (luma(x, y) - lo) / std::max(hi - lo, 1.0f);
+            if (t > 0.1f && t < 0.7f) ++partial;
+        }
+        return partial;
+    };
+    const int hard = penumbra(shadow_mode::hard), soft = penumbra(shadow_mode::soft);
+    EXPECT_GE(hard, 1);
+    EXPECT_GT(soft, hard);
+}
+
+TEST_F(shadow_test, point_light_shadows_fall_on_all_six_cube_faces) {
+    const glm::vec3 directions[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const glm::vec3& d : directions) {
+        SCOPED_TRACE(::testing::Message() << "towards " << d.x << "," << d.y << "," << d.z);
+        scene = std::make_unique<world>(log);
+        scene->ambient_color = glm::vec4(0, 0, 0, 1);
+        // Receiver 2 m from the light across direction d, occluder half way; the camera stands off
+        // to one side of the light so that it sees the shadow past the occluder.
+        const glm::vec3 side = std::abs(d.y) > 0.5f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+        camera& cam = add_camera(side * 0.9f - d * 0.3f);
+        look_at(cam.owner(), d * 2.0f);
+        mesh_renderer& receiver = add_mesh(make_quad(6, 6), d * 2.0f);
+        look_at(receiver.owner(), d * 3.0f);  // its front (-z) towards the light
+        light& point = add_light(light_type::point, {0, 0, 0}, {0, 0, 0}, 3.0f, 6.0f);
+        point.shadows = shadow_mode::soft;
+        node& box = add_mesh(make_box({0.3f, 0.3f, 0.3f}), d).owner();
+        const glm::vec3 p = cam.world_to_screen_point(d * 2.0f, size);
+        auto [shadowed, lit] = with_and_without(box, static_cast<int>(p.x), static_cast<int>(p.y));
+        ASSERT_GT(lit, 30.0f);
+        EXPECT_LT(shadowed, 0.1f * lit);
+    }
+}
+
+TEST_F(shadow_test, directional_light_casts_a_shadow_from_its_fitted_map) {
+    camera& cam = add_camera({0, 3, -4});
+    look_at(cam.owner(), {0, 0, 0});
+    add_mesh(make_floor(12, 12), {0, 0, 0});
+    light& sun = add_light_at(light_type::directional, {0, 5, 2}, {0, 0, 0}, 1.0f);
+    sun.shadows = shadow_mode::soft;
+    node& post = add_mesh(make_box({0.5f, 2.0f, 0.5f}), {0, 1, 0}).owner();
+    // The shadow runs from the box's foot away from the light, towards the camera, to z = -1.05.
+    const glm::vec3 p = cam.world_to_screen_point({0, 0, -0.6f}, size);
+    render();
+    keep_image("directional");
+    auto [shadowed, lit] = with_and_without(post, static_cast<int>(p.x), static_cast<int>(p.y));
+    ASSERT_GT(lit, 50.0f);
+    EXPECT_LT(shadowed, 0.1f * lit);
+    // A floor point far to the side, which no caster shades, stays as lit as without the box.
+    const glm::vec3 q = cam.world_to_screen_point({2.5f, 0, 0}, size);
+    auto [side, side_lit] = with_and_without(post, static_cast<int>(q.x), static_cast<int>(q.y));
+    EXPECT_NEAR(side, side_lit, 2.0f);
+}
+
+TEST_F(shadow_test, lit_surfaces_show_no_acne_at_any_incidence) {
+    // A shadowed light on an open wall must look like the same light without shadows.
+    for (float incidence_deg : {0.0f, 45.0f, 75.0f}) {
+        for (light_type type : {light_type::spot, light_type::point, light_type::directional}) {
+            SCOPED_TRACE(::testing::Message() << "type " << static_cast<int>(type) << " at " << incidence_deg);
+            scene = std::make_unique<world>(log);
+            scene->ambient_color = glm::vec4(0, 0, 0, 1);
+            add_camera({0, 0, -3});
+            add_mesh(make_quad(10, 10), {0, 0, 0});
+            const float a = glm::radians(incidence_deg);
+            light& l = add_light_at(type, glm::vec3(std::sin(a), 0, -std::cos(a)) * 2.5f, {0, 0, 0}, 2.0f, 8.0f);
+            l.spot_angle_deg = 120.0f;
+            l.inner_spot_angle_deg = 100.0f;
+            for (shadow_mode mode : {shadow_mode::hard, shadow_mode::soft}) {
+                l.shadows = shadow_mode::none;
+                render();
+                const std::vector<std::uint8_t> plain = pixels;
+                l.shadows = mode;
+                render();
+                int worst = 0;
+                for (std::size_t i = 0; i < pixels.size(); ++i)
+                    worst = std::max(worst, std::abs(static_cast<int>(pixels[i]) - static_cast<int>(plain[i])));
+                EXPECT_LE(worst, 2) << "mode " << static_cast<int>(mode);
+            }
+        }
+    }
+}
+
+TEST_F(shadow_test, shadow_maps_are_drawn_again_only_when_their_light_or_a_caster_in_reach_moves) {
+    node& box = spot_scene(shadow_mode::soft, 1.0f);
+    light& spot = *scene->root().child(2)->get<light>();
+    light& sun = add_light_at(light_type::directional, {0, 5, -3}, {0, 0, 0}, 0.2f);
+    sun.shadows = shadow_mode::hard;
+    node& far_box = add_mesh(make_box({0.2f, 0.2f, 0.2f}), {40, 0, 0}).owner();
+
+    render();
+    const std::uint64_t first = gpu->shadow_passes_drawn();
+    EXPECT_EQ(first, 2u);  // the spot's tile and the sun's
+    render();
+    EXPECT_EQ(gpu->shadow_passes_drawn(), first) << "a still scene draws no shadow pass";
+
+    // Neither the camera, a light's colour or intensity, nor a shadow's strength moves a map.
+    scene->root().child(0)->set_local_position({1.0f, 0.2f, -3.0f});
+    spot.intensity = 3.0f;
+    spot.color = glm::vec4(1, 0.5f, 0.5f, 1);
+    spot.shadow_strength = 0.5f;
+    render();
+    EXPECT_EQ(gpu->shadow_passes_drawn(), first);
+
+    // A caster out of the spot's reach moves: only the sun, whose map covers every caster, redraws.
+    far_box.set_local_position({41, 0, 0});
+    render();
+    EXPECT_EQ(gpu->shadow_passes_drawn(), first + 1);
+
+    // The near box moves: both maps.
+    box.set_local_position({0.1f, 0, -1.5f});
+    render();
+    EXPECT_EQ(gpu->shadow_passes_drawn(), first + 3);
+
+    // The spot turns: its map only.
+    look_at(spot.owner(), {0.2f, 0, 0});
+    render();
+    EXPECT_EQ(gpu->shadow_passes_drawn(), first + 4);
+
+    // A caster hidden counts as moved out of the way.
+    box.set_active(false);
+    render();
+    EXPECT_EQ(gpu->shadow_passes_drawn(), first + 6);
+    render();
+    EXPECT_EQ(gpu->shadow_passes_drawn(), first + 6);
+}
+
+}  // namespace
+}  // namespace lumetta::testing
