@@ -5,10 +5,7 @@
 
 #include "app/command_line.h"
 #include "app/headless_runner.h"
-#if __has_include("platform/model/model_instance.h")
 #include "platform/model/gltf_loader.h"
-#define LUMETTA_HAS_MODELS 1
-#endif
 
 int main(int argc, char** argv) {
     using namespace lumetta;
@@ -23,8 +20,6 @@ int main(int argc, char** argv) {
         std::cout << command_line_help();
         return 0;
     }
-#ifdef LUMETTA_HAS_MODELS
     if (cl->check_model) return check_model_command(*cl->check_model, std::cout, std::cerr);
-#endif
     return run_headless(*cl);
 }

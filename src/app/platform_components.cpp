@@ -4,7 +4,6 @@
 #include "platform/image_file.h"
 #include "platform/primitives.h"
 #include "platform/scene/render_components.h"
-#include "platform/ui/label.h"
 
 namespace lumetta {
 
@@ -196,11 +195,6 @@ void register_platform_components(component_registry& r) {
             num(e, "intensity", [&](float x) { w.set_intensity(x); });
             num(e, "smoothness", [&](float x) { w.set_smoothness(x); });
         }
-    });
-    r.add<label>("label", [](label& l, fields& f) {
-        f.value("text", l.text);
-        f.value("color", l.color);
-        f.value("font_px", l.font_px);
     });
 }
 

@@ -8,11 +8,8 @@
 #include "platform/engine.h"
 #include "platform/engine_log.h"
 #include "platform/image_file.h"
-#if __has_include("platform/model/model_instance.h")
 #include "platform/model/gltf_loader.h"
 #include "platform/model/model_instance.h"
-#define LUMETTA_HAS_MODELS 1
-#endif
 #include "platform/primitives.h"
 #include "platform/scene/render_components.h"
 #include "platform/scene/world.h"
@@ -36,6 +33,8 @@ public:
         register_platform_components(m_registry);
         register_widget_components(m_registry);
         register_studio_components(m_registry);
+        register_mainview_components(m_registry);
+        register_panel_components(m_registry);
     }
 
     scene_build_result run(const json& doc) {
@@ -53,15 +52,7 @@ public:
                 refs.errors().push_back(m_name + ": unknown top-level key '" + it.key() + "'");
         if (doc.contains("templates")) build_list(doc["templates"], &m_world.template_root(), "templates");
         if (doc.contains("nodes")) build_list(doc["nodes"], root, "");
-        for (auto& p : m_pending) {
-            fields f(*p.description, refs, p.context);
-            if (const auto it = p.description->find("enabled"); it != p.description->end()) {
-                if (it->is_boolean()) p.c->set_enabled(it->get<bool>());
-                else f.error("enabled must be true or false");
-            }
-            m_registry.configure(p.type, *p.c, f);
-            f.finish();
-        }
+        configure_pending(refs);
         result.errors = std::move(refs.errors());
         result.ok = result.errors.empty();
         if (!result.ok) {
@@ -72,7 +63,39 @@ public:
         return result;
     }
 
+    // Nodes (a list, or one node) built under `parent`, references resolved from `refs_root`.
+    scene_build_result run_into(const json& doc, node* parent, node* refs_root) {
+        scene_build_result result;
+        scene_refs refs(m_world, m_engine, refs_root);
+        m_refs = &refs;
+        // Built inside a hidden holder so nothing runs before it is configured, then moved over.
+        node* holder = parent->create_child("building");
+        holder->set_active(false);
+        if (doc.is_array()) build_list(doc, holder, parent->name());
+        else build_node(doc, holder, parent->name());
+        configure_pending(refs);
+        result.errors = std::move(refs.errors());
+        result.ok = result.errors.empty();
+        result.root = holder->child(0);
+        while (holder->child_count() > 0) holder->child(0)->set_parent(parent);
+        m_world.destroy(holder);
+        return result;
+    }
+
 private:
+    void configure_pending(scene_refs& refs) {
+        for (auto& p : m_pending) {
+            fields f(*p.description, refs, p.context);
+            if (const auto it = p.description->find("enabled"); it != p.description->end()) {
+                if (it->is_boolean()) p.c->set_enabled(it->get<bool>());
+                else f.error("enabled must be true or false");
+            }
+            m_registry.configure(p.type, *p.c, f);
+            f.finish();
+        }
+        m_pending.clear();
+    }
+
     void error(std::string text) { m_refs->errors().push_back(std::move(text)); }
 
     void build_list(const json& list, node* parent, const std::string& path) {
@@ -166,15 +189,10 @@ private:
     void add_model(node& n, const std::string& file, const std::string& where) {
         auto path = m_engine.resources.resolve(file);
         if (!path) return error(where + ": model '" + file + "' not found");
-#ifdef LUMETTA_HAS_MODELS
         load_result loaded = load_gltf_file(*path);
         if (!loaded.asset) return error(where + ": " + loaded.error);
         if (!instantiate_model(m_world, *loaded.asset, &n, m_engine.log()))
             error(where + ": model '" + file + "' could not be placed in the scene");
-#else
-        (void)n;
-        error(where + ": this build cannot load models");
-#endif
     }
 
     // One child per catalogue entry, each holding a textured backdrop plane as its first child.
@@ -239,6 +257,20 @@ scene_build_result build_scene_from_text(world& w, engine& e, const std::string&
     }
     builder b(w, e, name_for_errors);
     return b.run(doc);
+}
+
+scene_build_result build_nodes_into(world& w, engine& e, const std::string& json_text, node* parent, node* refs_root,
+                                     const std::string& name_for_errors) {
+    json doc;
+    try {
+        doc = json::parse(json_text);
+    } catch (const json::exception& ex) {
+        scene_build_result r;
+        r.errors.push_back(name_for_errors + ": " + ex.what());
+        return r;
+    }
+    builder b(w, e, name_for_errors);
+    return b.run_into(doc, parent, refs_root);
 }
 
 scene_build_result build_scene(world& w, engine& e, const std::string& description) {

@@ -25,4 +25,10 @@ scene_build_result build_scene(world& w, engine& e, const std::string& descripti
 scene_build_result build_scene_from_text(world& w, engine& e, const std::string& json_text,
                                          const std::string& name_for_errors);
 
+// Builds nodes (a JSON list of nodes, or one node) under an existing parent, with references
+// resolved from refs_root: how tests put shipped panel layouts into a small studio. Nodes are
+// built as described (hidden ones stay hidden); nothing is undone on errors.
+scene_build_result build_nodes_into(world& w, engine& e, const std::string& json_text, node* parent, node* refs_root,
+                                     const std::string& name_for_errors);
+
 }  // namespace lumetta

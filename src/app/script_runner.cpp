@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/script_ui_actions.h"
 #include "app/studio_app.h"
 #include "persistence/ui_save.h"
 #include "platform/persistent_store.h"
@@ -126,6 +127,9 @@ bool script_runner::run_line(const std::string& line, std::string& error) {
         if (file.is_relative() && !file.has_parent_path()) file = m_app.services().folders.photos / file;
         return m_shot(file, error);
     }
+    bool handled = false;
+    const bool ok = run_ui_action(m_app, command, rest, error, handled);
+    if (handled) return ok;
     error = "unknown action '" + command + "'";
     return false;
 }

@@ -6,12 +6,14 @@
 #include "core/sys.h"
 #include "persistence/ui_save.h"
 #include "platform/persistent_store.h"
+#include "platform/ui/ui_event_system.h"
 
 namespace lumetta {
 
 studio_app::studio_app(command_line cl) : m_cl(std::move(cl)) {}
 
 studio_app::~studio_app() {
+    m_events.reset();
     m_world.reset();  // components may touch the store while going
     m_store.reset();
 }
@@ -49,6 +51,8 @@ bool studio_app::init(glm::ivec2 native_size) {
 
     m_world = std::make_unique<world>(m_log);
     m_world->set_services(&m_engine);
+    m_events = std::make_unique<ui_event_system>(*m_world, m_engine);
+    m_world->set_input_phase([this] { m_events->deliver(); });
     scene_build_result built = build_scene(*m_world, m_engine, "scene/studio");
     if (!built.ok) {
         for (const auto& e : built.errors) m_log.error(e);

@@ -18,6 +18,7 @@ namespace lumetta {
 class persistent_store;
 class sys;
 class ui_save;
+class ui_event_system;
 
 class studio_app {
 public:
@@ -34,6 +35,8 @@ public:
     persistent_store& store() { return *m_store; }
     sys* hub() const;
     ui_save* save_panel() const;
+    // Pointer, key and text input for the interface, delivered in the world's input phase.
+    ui_event_system& ui_events() { return *m_events; }
     const command_line& options() const { return m_cl; }
 
     static std::filesystem::path default_assets_folder();
@@ -44,6 +47,7 @@ private:
     engine m_engine{m_log};
     std::unique_ptr<persistent_store> m_store;
     std::unique_ptr<world> m_world;
+    std::unique_ptr<ui_event_system> m_events;
     node* m_scene_root = nullptr;
 };
 

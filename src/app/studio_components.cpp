@@ -3,6 +3,11 @@
 
 #include "app/component_registry.h"
 #include "background/ui_back.h"
+#include "background/ui_back_select.h"
+#include "camera/ui_cam.h"
+#include "lighting/careful_pos.h"
+#include "platform/ui/color_picker.h"
+#include "platform/ui/slider.h"
 #include "character/bone_angle.h"
 #include "character/girl.h"
 #include "core/sys.h"
@@ -59,7 +64,35 @@ void register_studio_components(component_registry& r) {
         while (!s.m_temp.empty() && std::isspace(static_cast<unsigned char>(s.m_temp.back()))) s.m_temp.pop_back();
         f.node_ref("m_save_list", s.m_save_list, false);
     });
-    r.add<ui_back>("ui_back", [](ui_back& b, fields& f) { f.node_ref("m_back", b.m_back); });
+    r.add<ui_back>("ui_back", [](ui_back& b, fields& f) {
+        f.node_ref("m_back", b.m_back);
+        f.component_ref("m_select", b.m_select, false);
+        f.component_ref("m_careful_pos", b.m_careful_pos, false);
+    });
+    r.add<ui_back_select>("ui_back_select", [](ui_back_select& s, fields& f) {
+        f.node_ref("m_list", s.m_list);
+        f.node_ref("m_root", s.m_root);
+    });
+    r.add<ui_modify>("ui_modify", [](ui_modify& m, fields& f) {
+        f.node_ref("m_target", m.m_target);
+        f.value("m_angle", m.m_angle);
+    });
+    r.add<careful_pos>("careful_pos", [](careful_pos& p, fields& f) {
+        f.node_ref("m_pointer", p.m_pointer, false);
+        f.component_ref("m_show", p.m_show, false);
+        f.node_ref("m_target", p.m_target, false);
+        f.component_ref("m_height_slider", p.m_height_slider, false);
+        f.node_ref("m_area", p.m_area, false);
+    });
+    r.add<ui_cam>("ui_cam", [](ui_cam& c, fields& f) {
+        f.component_ref("m_color_picker", c.m_color_picker, false);
+        f.component_ref("m_player_cam", c.m_player_cam);
+        f.component_ref("m_volume", c.m_volume);
+    });
+    r.add<NewBehaviourScript1>("NewBehaviourScript1", [](NewBehaviourScript1& b, fields& f) {
+        f.value("m_intensity", b.m_intensity);
+        f.value("m_threshold", b.m_threshold);
+    });
     r.add<ui_cam_rot>("ui_cam_rot", [](ui_cam_rot& c, fields& f) {
         f.component_ref("m_player_cam", c.m_player_cam);
         f.value("m_angle_speed", c.m_angle_speed);

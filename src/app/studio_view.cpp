@@ -4,6 +4,7 @@
 #include "app/studio_app.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/renderer.h"
+#include "platform/ui_render/ui_renderer.h"
 
 namespace lumetta {
 
@@ -18,10 +19,13 @@ std::unique_ptr<studio_view> studio_view::create(studio_app& app, bool headless,
     }
     view->m_renderer = renderer::create(app.log(), error);
     if (!view->m_renderer) return nullptr;
+    // Without its font the interface can't be drawn; the 3D view still works.
+    view->m_ui = ui_renderer::create(app.log(), app.services().folders.assets / "fonts" / "studio_font.ttf");
     return view;
 }
 
 studio_view::~studio_view() {
+    m_ui.reset();
     m_renderer.reset();  // before the context goes
     m_context.reset();
 }
@@ -29,7 +33,9 @@ studio_view::~studio_view() {
 void studio_view::render(bool scene_only) {
     const glm::ivec2 res = m_app.services().screen.resolution();
     m_renderer->render(m_app.scene(), res);
-    if (!scene_only && m_overlay) m_overlay(m_renderer->screen_framebuffer(), res);
+    if (scene_only) return;
+    if (m_ui) m_ui->draw(m_app.scene(), res, m_renderer->screen_framebuffer());
+    if (m_overlay) m_overlay(m_renderer->screen_framebuffer(), res);
 }
 
 bool studio_view::shot(const std::filesystem::path& file, std::string& error) {
@@ -51,6 +57,7 @@ glm::ivec2 studio_view::size() const { return m_renderer->screen_size(); }
 namespace lumetta {
 class gl_context {};
 class renderer {};
+class ui_renderer {};
 studio_view::studio_view(studio_app& app) : m_app(app) {}
 std::unique_ptr<studio_view> studio_view::create(studio_app&, bool, std::string& error) {
     error = "this build has no renderer";

@@ -15,6 +15,7 @@ namespace lumetta {
 class studio_app;
 class renderer;
 class gl_context;
+class ui_renderer;
 
 class studio_view {
 public:
@@ -39,6 +40,7 @@ private:
     studio_app& m_app;
     std::unique_ptr<gl_context> m_context;
     std::unique_ptr<renderer> m_renderer;
+    std::unique_ptr<ui_renderer> m_ui;
     overlay_fn m_overlay;
 };
 

@@ -1,10 +1,108 @@
 #include "background/ui_back.h"
 
+#include "background/ui_back_select.h"
+#include "character/bone_angle.h"
+#include "core/sys.h"
+#include "lighting/careful_pos.h"
+#include "platform/engine_log.h"
+#include "platform/scene/node.h"
+#include "platform/scene/render_components.h"
+#include "platform/scene/world.h"
+#include "platform/ui/binding.h"
+#include "platform/ui/button.h"
+#include "platform/ui/slider.h"
+
 namespace lumetta {
 
+namespace {
+template <class T>
+T* control(node& panel, const char* path) {
+    node* n = panel.find(path);
+    T* c = n ? n->get<T>() : nullptr;
+    if (!c) panel.scene().log().error("panel '" + panel.name() + "': no control at '" + path + "'");
+    return c;
+}
+}  // namespace
+
+void ui_back::remap(const reference_map& refs) {
+    refs.fix(m_select);
+    refs.fix(m_back);
+    refs.fix(m_careful_pos);
+}
+
 void ui_back::init() {
-    // The panel's sliders and buttons bind here once the widget layer provides them.
     ++m_bind_count;
+    node& panel = owner();
+    bind_button(control<button>(panel, "Content/List/select"), [this] {
+        if (m_select) m_select->owner().set_active(true);
+    });
+    position();
+    if (m_back) {
+        node* back = m_back;
+        bind_slider(control<slider>(panel, "Content/List/scale/scale"), std::pair{0.0f, 2.0f}, back->local_scale().x,
+                    [back](float v) { back->set_local_scale(glm::vec3(v)); });
+    }
+    // With no current backdrop the blur slider keeps its earlier binding.
+    if (sys* hub = sys::_instance; hub && hub->m_back) {
+        node* first = hub->m_back->child(0);
+        mesh_renderer* r = first ? first->get<mesh_renderer>() : nullptr;
+        if (material* m = r ? r->material_instance(0) : nullptr) {
+            bind_slider(control<slider>(panel, "Content/List/blur/blur"), std::pair{0.0f, 6.0f}, m->get_float("_BlurSize"),
+                        [m](float v) { m->set_float("_BlurSize", v); });
+        }
+    }
+    bind_button(control<button>(panel, "Content/List/restart"), [this] { reset_angles(); });
+    bind_button(control<button>(panel, "close"), [this] { owner().set_active(false); });
+}
+
+void ui_back::position() {
+    node& panel = owner();
+    bind_button(control<button>(panel, "Content/List/careful_pos"), [this] {
+        if (!m_careful_pos) return;
+        m_careful_pos->m_target = m_back;
+        m_careful_pos->owner().set_active(true);
+    });
+    if (!m_back) return;
+    node* back = m_back;
+    const glm::vec3 p = back->world_position();
+    struct axis {
+        const char* path;
+        float lo, hi;
+        int index;
+    };
+    for (const axis& a : {axis{"Content/List/position/X", -2.0f, 2.0f, 0}, axis{"Content/List/position/Y", 0.0f, 4.0f, 1},
+                          axis{"Content/List/position/Z", -4.0f, 0.0f, 2}}) {
+        const int i = a.index;
+        bind_slider(control<slider>(panel, a.path), std::pair{a.lo, a.hi}, p[i], [back, i](float v) {
+            glm::vec3 w = back->world_position();
+            w[i] = v;
+            back->set_world_position(w);
+        });
+    }
+}
+
+void ui_back::reset_angles() {
+    sys* hub = sys::_instance;
+    node* root = hub && hub->m_back ? hub->m_back->parent() : nullptr;
+    if (bone_angle* angle = root ? root->get<bone_angle>() : nullptr) angle->m_angle = glm::vec3(0.0f);
+    // The angle section shows the zeros when it is next bound.
+}
+
+void ui_modify::start() {
+    if (!m_target) return;
+    node* target = m_target;
+    const bool angles = m_angle;
+    const glm::vec3 now = angles ? target->local_euler_deg() : target->local_position();
+    const char* names[] = {"X", "Y", "Z"};
+    for (int i = 0; i < 3; ++i) {
+        node* n = owner().find(names[i]);
+        bind_slider(n ? n->get<slider>() : nullptr, std::nullopt, now[i], [target, angles, i](float v) {
+            glm::vec3 value = angles ? target->local_euler_deg() : target->local_position();
+            value[i] = v;
+            if (angles) target->set_local_euler_deg(value);
+            else target->set_local_position(value);
+        });
+    }
 }
 
 }  // namespace lumetta

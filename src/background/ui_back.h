@@ -1,5 +1,6 @@
 // The background panel: moves, turns, scales and blurs the background root and its current
-// backdrop. The hub rebinds it after every backdrop choice.
+// backdrop, and opens the catalogue and the position pad. The hub rebinds it after every backdrop
+// choice.
 #pragma once
 
 #include "platform/scene/component.h"
@@ -16,13 +17,27 @@ public:
     careful_pos* m_careful_pos = nullptr;
 
     void start() override { init(); }
+    void remap(const reference_map& refs) override;
     // Binds the panel's controls to the background root and the hub's current backdrop.
     void init();
     // How many times the panel was bound; the hub's show_back binds it again.
     int bind_count() const { return m_bind_count; }
 
 private:
+    void position();
+    void reset_angles();
     int m_bind_count = 0;
+};
+
+// Binds three sliders "X", "Y", "Z" below its node to the local position or the local Euler
+// angles of one node, once, when it starts.
+class ui_modify : public component_base<ui_modify> {
+public:
+    node* m_target = nullptr;
+    bool m_angle = false;
+
+    void start() override;
+    void remap(const reference_map& refs) override { refs.fix(m_target); }
 };
 
 }  // namespace lumetta

@@ -2,10 +2,7 @@
 
 #include "character/bone_angle.h"
 #include "platform/engine_log.h"
-#if __has_include("platform/model/animator.h")
 #include "platform/model/animator.h"
-#define LUMETTA_HAS_ANIMATOR 1
-#endif
 #include "platform/scene/node.h"
 #include "platform/scene/render_components.h"
 #include "platform/scene/world.h"
@@ -54,9 +51,7 @@ void girl::load_xml() {
 
 void girl::poser(const std::string& name) {
     scene().log().info("pose " + name);
-#ifdef LUMETTA_HAS_ANIMATOR
     if (auto* anim = owner().get<animator>()) anim->set_trigger(name);
-#endif
     m_poser = name;
 }
 

@@ -5,6 +5,10 @@
 
 namespace lumetta {
 
+void reference_map::add(const component* from, component* to) {
+    m_objects[dynamic_cast<const void*>(from)] = dynamic_cast<void*>(to);
+}
+
 world& component::scene() const { return m_node->scene(); }
 
 void component::set_enabled(bool on) {

@@ -19,20 +19,23 @@ class component;
 class reference_map {
 public:
     void add(const node* from, node* to) { m_nodes[from] = to; }
-    void add(const component* from, component* to) { m_components[from] = to; }
+    void add(const component* from, component* to);
 
     void fix(node*& ref) const {
         if (auto it = m_nodes.find(ref); it != m_nodes.end()) ref = it->second;
     }
+    // Components are matched by the address of the whole object, so a field may name its exact
+    // kind even where that kind is only declared (as headers keep it); a pointer to a base part
+    // other than the component itself is left as it is.
     template <class T>
     void fix(T*& ref) const {
         if (!ref) return;
-        if (auto it = m_components.find(ref); it != m_components.end()) ref = static_cast<T*>(it->second);
+        if (auto it = m_objects.find(static_cast<const void*>(ref)); it != m_objects.end()) ref = static_cast<T*>(it->second);
     }
 
 private:
     std::unordered_map<const node*, node*> m_nodes;
-    std::unordered_map<const component*, component*> m_components;
+    std::unordered_map<const void*, void*> m_objects;
 };
 
 class component {

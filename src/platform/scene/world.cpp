@@ -23,11 +23,13 @@ world::~world() {
 std::uint64_t world::register_node(node* n) {
     const std::uint64_t id = m_next_id++;
     m_nodes[id] = n;
+    m_live.insert(n);
     return id;
 }
 
 void world::unregister_node(node* n) {
     m_nodes.erase(n->id());
+    m_live.erase(n);
     for (const auto& c : n->m_components) forget_component(c.get());
 }
 

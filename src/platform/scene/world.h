@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -44,6 +45,9 @@ public:
     // Deferred to the end of the frame; until then the node is still a child of its parent.
     void destroy(node* n);
     node* find_node(std::uint64_t id) const;
+    // Whether a node pointer still names a live node (panels holding references check this
+    // before writing into a node that may have been destroyed under them).
+    bool is_live(const node* n) const { return n && m_live.count(n) != 0; }
 
     // Runs fn after delay_s seconds of frame time, unless owner is destroyed first.
     void invoke_after(component& owner, float delay_s, std::function<void()> fn);
@@ -76,6 +80,7 @@ private:
     engine* m_services = nullptr;
     std::uint64_t m_next_id = 1;
     std::unordered_map<std::uint64_t, node*> m_nodes;
+    std::unordered_set<const node*> m_live;
     std::unique_ptr<node> m_root;
     std::unique_ptr<node> m_templates;
     std::vector<component*> m_pending_start;

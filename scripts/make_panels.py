@@ -1,0 +1,188 @@
+#!/usr/bin/env python3
+"""Writes the layouts of the background, catalogue, position pad, camera and colour picker panels
+(assets/scene/ui/*.json) from one set of style rules, so every panel looks and measures the same.
+Units are working-resolution pixels (600 high)."""
+import json, os, sys
+
+PANEL = [0.07, 0.08, 0.10, 0.86]
+ROW = [1, 1, 1, 0.05]
+ACCENT = [0.98, 0.62, 0.30, 1]
+TEXT = [0.93, 0.93, 0.95, 1]
+DIM = [0.70, 0.72, 0.76, 1]
+W = 340          # panel width
+ROW_W = W - 24
+
+
+def rect(**kw):
+    return dict(type="rect", **kw)
+
+
+def text(name, text_id, font=18, color=TEXT, align="left", **place):
+    return {"name": name, "components": [rect(**place), {"type": "label", "text": "", "font_px": font, "color": color,
+                                                         "align": align}, {"type": "ui_language", "m_id": text_id}]}
+
+
+def button(name, text_id=None, icon=None, size=(ROW_W, 48), color=ROW, **place):
+    comps = [rect(size=list(size), **place), {"type": "image", "color": color, "corner_radius": 12}]
+    if icon:
+        comps[1]["icon"] = icon
+        comps[1]["icon_px"] = 22
+    comps.append({"type": "button"})
+    children = [text("label", text_id, 18, TEXT, "center", fill=True)] if text_id else []
+    return {"name": name, "components": comps, "children": children}
+
+
+def slider(name, lo, hi, value=None, **place):
+    s = {"type": "slider", "min": lo, "max": hi}
+    if value is not None:
+        s["value"] = value
+    return {"name": name, "components": [rect(**place), s]}
+
+
+def slider_row(name, text_id, lo, hi, slider_name="value"):
+    """A row: caption on top, a full-width slider below it."""
+    return {"name": name, "components": [rect(size=[ROW_W, 66])], "children": [
+        text("label", text_id, 16, DIM, anchor=[0, 1], pivot=[0, 1], pos=[4, -2], size=[ROW_W - 8, 24]),
+        slider(slider_name, lo, hi, anchor=[0.5, 0], pivot=[0.5, 0], pos=[0, 4], size=[ROW_W - 8, 38])]}
+
+
+def toggle_row(name, text_id):
+    """A section header with its on/off switch named Toggle."""
+    return {"name": name, "components": [rect(size=[ROW_W, 46]), {"type": "image", "color": [1, 1, 1, 0.08], "corner_radius": 10}],
+            "children": [
+                text("label", text_id, 19, TEXT, anchor=[0, 0.5], pivot=[0, 0.5], pos=[12, 0], size=[ROW_W - 90, 30]),
+                {"name": "Toggle", "components": [rect(anchor=[1, 0.5], pivot=[1, 0.5], pos=[-10, 0], size=[60, 32]),
+                                                   {"type": "toggle"}]}]}
+
+
+def xyz_row(name, text_id, ranges, with_toggle=False):
+    children = [text("label", text_id, 16, DIM, anchor=[0, 1], pivot=[0, 1], pos=[4, -2], size=[ROW_W - 90, 26])]
+    if with_toggle:
+        children.append({"name": "on", "components": [rect(anchor=[1, 1], pivot=[1, 1], pos=[-6, -2], size=[60, 30])],
+                         "children": [{"name": "Toggle", "components": [rect(fill=True), {"type": "toggle"}]}]})
+    for i, (axis, (lo, hi)) in enumerate(zip("XYZ", ranges)):
+        children.append(text(axis + "_caption", 10520 + i, 15, DIM, anchor=[0, 1], pivot=[0, 1], pos=[4, -36 - 42 * i],
+                             size=[24, 36]))
+        children.append(slider(axis, lo, hi, anchor=[0, 1], pivot=[0, 1], pos=[30, -36 - 42 * i], size=[ROW_W - 36, 36]))
+    return {"name": name, "components": [rect(size=[ROW_W, 36 + 42 * 3 + 6])], "children": children}
+
+
+def panel(name, title_id, rows, active=False, width=W, extra=None):
+    """A rounded dark panel at the right edge with a title, a close button and a scrolling list."""
+    content = {"name": "Content", "components": [rect(fill=True, inset=[0, 8, 0, 64]), {"type": "scroll_view", "content": "@ui/" + name + "/Content/List"}],
+               "children": [{"name": "List", "components": [rect(anchor_min=[0, 1], anchor_max=[1, 1], offset_min=[0, 0], offset_max=[0, 0], pivot=[0.5, 1]),
+                                                             {"type": "layout", "kind": "vertical", "spacing": 10, "padding": [12, 12, 4, 12], "stretch_cross": False, "fit_content": True}],
+                             "children": rows}]}
+    children = [
+        text("title", title_id, 22, TEXT, anchor=[0, 1], pivot=[0, 1], pos=[18, -16], size=[width - 90, 34]),
+        button("close", None, icon="\u2715", size=(44, 44), color=[1, 1, 1, 0.10], anchor=[1, 1], pivot=[1, 1], pos=[-12, -12]),
+        content]
+    if extra:
+        children += extra
+    node = {"name": name, "active": active,
+            "components": [rect(anchor=[1, 0.5], pivot=[1, 0.5], pos=[-12, 0], size=[width, 576]),
+                           {"type": "image", "color": PANEL, "corner_radius": 20}],
+            "children": children}
+    return node
+
+
+def background_panels():
+    back = panel("back_panel", 10500, [
+        button("select", 10501),
+        xyz_row("position", 10502, [(-2, 2), (0, 4), (-4, 0)]),
+        button("careful_pos", 10503),
+        slider_row("scale", 10504, 0, 2, "scale"),
+        slider_row("blur", 10505, 0, 6, "blur"),
+        xyz_row("angle", 10506, [(-180, 180)] * 3, with_toggle=True),
+        button("restart", 10507),
+    ])
+    back["components"].append({"type": "ui_back", "m_back": "@background", "m_select": "@ui/back_select",
+                                "m_careful_pos": "@ui/careful_pos"})
+    angle = next(r for r in back["children"][2]["children"][0]["children"] if r["name"] == "angle")
+    angle["components"].append({"type": "ui_bone_angle", "m_angle": "@background"})
+    row_template = button("name", None, size=(ROW_W, 52))
+    row_template["active"] = False
+    row_template["children"] = [{"name": "label", "components": [rect(fill=True, inset=[16, 0, 16, 0]),
+                                                                   {"type": "label", "text": "", "font_px": 18, "color": TEXT, "align": "left"}]}]
+    select = panel("back_select", 10508, [], extra=[row_template])
+    select["components"].append({"type": "ui_back_select", "m_list": "@ui/back_select/Content/List", "m_root": "@background"})
+    return [back, select]
+
+
+def pad():
+    area = 250
+    return {"name": "careful_pos", "active": False,
+            "components": [rect(anchor=[0, 0.5], pivot=[0, 0.5], pos=[16, 0], size=[area + 110, area + 150]),
+                           {"type": "image", "color": PANEL, "corner_radius": 20},
+                           {"type": "panel_order", "layer": 10}],
+            "children": [
+                text("title", 10509, 20, TEXT, anchor=[0, 1], pivot=[0, 1], pos=[18, -14], size=[area, 32]),
+                button("close", None, icon="\u2715", size=(44, 44), color=[1, 1, 1, 0.10], anchor=[1, 1], pivot=[1, 1], pos=[-10, -10]),
+                {"name": "area", "components": [rect(anchor=[0, 0], pivot=[0.5, 0.5], pos=[16 + area / 2, 60 + area / 2], size=[area, area]),
+                                                {"type": "image", "color": [1, 1, 1, 0.07], "corner_radius": 14, "outline_color": [1, 1, 1, 0.18], "outline_width": 1.5},
+                                                {"type": "careful_pos", "m_pointer": "@ui/careful_pos/area/pointer", "m_show": "@ui/careful_pos/readout",
+                                                 "m_height_slider": "@ui/careful_pos/height"}],
+                 "children": [{"name": "pointer", "components": [rect(size=[28, 28]),
+                                                                 {"type": "image", "color": ACCENT, "corner_radius": 14, "raycast_target": False}]}]},
+                {"name": "height", "components": [rect(anchor=[1, 0], pivot=[1, 0], pos=[-26, 60], size=[44, area]),
+                                                  {"type": "slider", "min": 0, "max": 1, "value": 0.5, "direction": "bottom_to_top"}]},
+                {"name": "readout", "components": [rect(anchor=[0, 0], pivot=[0, 0], pos=[18, 14], size=[area + 60, 34]),
+                                                   {"type": "label", "text": "", "font_px": 17, "color": DIM, "align": "left"}]}]}
+
+
+def camera_panel():
+    p = panel("cam_panel", 10510, [
+        slider_row("height", 10511, 0.2, 2.4),
+        slider_row("fov", 10512, 10, 100),
+        slider_row("rot", 10513, -180, 180),
+        {"name": "restart_rot", "components": [rect(size=[ROW_W, 48]), {"type": "layout", "kind": "horizontal", "spacing": 8, "padding": [0, 0, 0, 0]}],
+         "children": [button("-90", 10514, size=(72, 48)), button("0", 10515, size=(72, 48)), button("90", 10516, size=(72, 48))]},
+        button("restart_all_rot", 10517),
+        toggle_row("adjustments", 10530),
+        slider_row("post", 10531, -3, 3),
+        slider_row("contrast", 10532, -100, 100),
+        slider_row("saturation", 10533, -100, 100),
+        toggle_row("bloom", 10534),
+        slider_row("threshold", 10535, 0, 2),
+        slider_row("intensity", 10536, 0, 5),
+        slider_row("scatter", 10537, 0, 1),
+        {"name": "tint", "components": [rect(size=[ROW_W, 48])], "children": [
+            text("label", 10538, 16, DIM, anchor=[0, 0.5], pivot=[0, 0.5], pos=[4, 0], size=[ROW_W - 100, 30]),
+            {"name": "color", "components": [rect(anchor=[1, 0.5], pivot=[1, 0.5], pos=[-6, 0], size=[80, 38]),
+                                             {"type": "image", "color": [1, 1, 1, 1], "corner_radius": 10, "outline_color": [1, 1, 1, 0.4], "outline_width": 1.5},
+                                             {"type": "button"}]}]},
+        toggle_row("depth", 10539),
+        slider_row("focus", 10540, 0.1, 10),
+        slider_row("focal", 10541, 1, 300),
+        slider_row("aperture", 10542, 1, 32),
+        toggle_row("white", 10543),
+        slider_row("temperature", 10544, -100, 100),
+        slider_row("w_tint", 10545, -100, 100),
+        toggle_row("vignette", 10546),
+        slider_row("v_intensity", 10547, 0, 1),
+        slider_row("v_smoothness", 10548, 0.01, 1),
+    ])
+    p["components"].append({"type": "ui_cam", "m_player_cam": "@rig/player_cam", "m_volume": "@volume",
+                            "m_color_picker": "@ui/color_picker"})
+    return p
+
+
+def picker():
+    return {"name": "color_picker", "active": False,
+            "components": [rect(anchor=[0.5, 0.5], pos=[-60, 0], size=[380, 420]),
+                           {"type": "image", "color": PANEL, "corner_radius": 20},
+                           {"type": "panel_order", "layer": 20},
+                           {"type": "color_picker"}]}
+
+
+def main(out):
+    os.makedirs(out, exist_ok=True)
+    files = {"background": background_panels(), "position_pad": [pad()], "camera": [camera_panel()], "color_picker": [picker()]}
+    for name, nodes in files.items():
+        with open(os.path.join(out, name + ".json"), "w", encoding="utf-8") as f:
+            json.dump(nodes, f, ensure_ascii=False, indent=1)
+            f.write("\n")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "assets", "scene", "ui"))
