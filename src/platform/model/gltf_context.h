@@ -16,7 +16,7 @@
 
 namespace lumetta::gltf_internal {
 
-inline constexpr std::size_t decode_budget_bytes = std::size_t{512} << 20;
+inline constexpr std::size_t decode_budget_bytes = std::size_t{256} << 20;
 
 struct load_context {
     const tinygltf::Model* model = nullptr;

@@ -139,7 +139,10 @@ load_result load(const std::uint8_t* data, std::size_t size, const std::string& 
         const bool ok = binary ? reader.LoadBinaryFromMemory(&model, &err, &warn, data, static_cast<unsigned>(length), folder)
                                : reader.LoadASCIIFromString(&model, &err, &warn, json, static_cast<unsigned>(json_size), folder);
         if (!ok) {
-            if (!ctx.error.empty()) return fail(ctx.error.substr(name.size() + 2));
+            if (!ctx.error.empty()) {  // the image callback's fault
+                result.error = ctx.error;
+                return result;
+            }
             if (!access.fault.empty()) return fail("a buffer cannot be loaded: " + access.fault);
             return fail(one_line(err.empty() ? "tinygltf could not read it" : err));
         }
