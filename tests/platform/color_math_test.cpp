@@ -268,6 +268,18 @@ TEST(color_math_lens, longer_lenses_wider_apertures_and_bigger_images_blur_more)
     EXPECT_TRUE(std::isfinite(circle_of_confusion_px({0.1f, 300.0f, 1.0f}, z, 600.0f)));
 }
 
+TEST(color_math_lens, blur_is_a_straight_line_in_stored_depth) {
+    constexpr float near_m = 0.05f, far_m = 200.0f, height = 600.0f;
+    for (const thin_lens lens : {thin_lens{2.0f, 85.0f, 1.4f}, thin_lens{10.0f, 50.0f, 5.6f}, thin_lens{0.3f, 24.0f, 2.0f}}) {
+        const glm::vec2 line = circle_of_confusion_depth_line(lens, near_m, far_m, height);
+        for (float z : {0.1f, 0.5f, lens.focus_distance_m, 3.0f, 40.0f, 190.0f}) {
+            const float d = depth01_at(z, near_m, far_m);
+            const float want = circle_of_confusion_px(lens, z, height);
+            EXPECT_NEAR(line.x + line.y * d, want, 1e-3f * std::max(1.0f, std::abs(want))) << z;
+        }
+    }
+}
+
 TEST(color_math_lens, depth_linearises_and_inverts) {
     constexpr float near_m = 0.05f, far_m = 200.0f;
     EXPECT_NEAR(linear_depth_m(0.0f, near_m, far_m), near_m, 1e-5f);

@@ -185,6 +185,13 @@ float circle_of_confusion_px(const thin_lens& lens, float distance_m, float imag
            (1.0f - lens.focus_distance_m / std::max(distance_m, 1e-4f));
 }
 
+glm::vec2 circle_of_confusion_depth_line(const thin_lens& lens, float near_m, float far_m, float image_height_px) {
+    // 1 / z = 1 / near - d (far - near) / (near far), so k (1 - focus / z) is linear in d.
+    const double k = circle_of_confusion_scale_px(lens, image_height_px);
+    const double n = near_m, f = far_m, p = lens.focus_distance_m;
+    return glm::vec2(static_cast<float>(k * (1.0 - p / n)), static_cast<float>(k * p * (f - n) / (n * f)));
+}
+
 float linear_depth_m(float depth01, float near_m, float far_m) {
     const float ndc = 2.0f * depth01 - 1.0f;
     return 2.0f * near_m * far_m / (far_m + near_m - ndc * (far_m - near_m));

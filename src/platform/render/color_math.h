@@ -88,6 +88,10 @@ constexpr float sensor_height_mm = 24.0f;
 float circle_of_confusion_px(const thin_lens& lens, float distance_m, float image_height_px);
 // The factor k of coc(z) = k (1 - focus / z), which the shader evaluates per pixel.
 float circle_of_confusion_scale_px(const thin_lens& lens, float image_height_px);
+// For a standard GL perspective depth buffer the blur is a straight line in the stored depth value
+// d (0 near, 1 far): coc = x + y d, in the units of circle_of_confusion_px. Saves a division per
+// depth sample in the shaders.
+glm::vec2 circle_of_confusion_depth_line(const thin_lens& lens, float near_m, float far_m, float image_height_px);
 // Distance along the view axis of a standard GL perspective depth value (0 near, 1 far).
 float linear_depth_m(float depth01, float near_m, float far_m);
 // Inverse of linear_depth_m, for fixtures that write depth directly.

@@ -24,11 +24,14 @@ namespace {
 // The largest blur radius, as a fraction of the image height, so a photo at another resolution
 // shows the same picture as the view. Bigger circles than this are clipped to it.
 constexpr float max_blur_radius_of_height = 0.04f;
-// Rings of the disc kernel of the depth-of-field gather: 1 + 7 + 14 + 21 taps.
-constexpr int dof_rings = 3;
+// Rings of the disc kernel of the depth-of-field gather: 1 + 7 + 14 taps.
+constexpr int dof_rings = 2;
 constexpr int dof_taps = 1 + 7 * dof_rings * (dof_rings + 1) / 2;
+// The gather reads a coarser level of its source where its taps lie far apart, so that each tap
+// covers the gap to the next and a bright point blurs into a disc instead of a ring of dots.
+constexpr int dof_source_levels = 4;
 // The bloom pyramid starts at half resolution and stops at this many levels or at 2 pixels.
-constexpr int max_bloom_levels = 6;
+constexpr int max_bloom_levels = 5;
 // How many input sizes keep their intermediate targets (the view and an offscreen snapshot).
 constexpr std::size_t cached_sizes = 3;
 
@@ -46,19 +49,12 @@ void main() {
 }
 )";
 
-// Shared by the passes that see depth.
-constexpr const char* lens_glsl = R"(
-uniform vec2 u_clip;   // near, far (m)
-uniform vec3 u_lens;   // blur radius scale (half-res px), focus distance (m), largest radius (half-res px)
-float linear_depth(float d) {
-    float ndc = 2.0 * d - 1.0;
-    return 2.0 * u_clip.x * u_clip.y / (u_clip.y + u_clip.x - ndc * (u_clip.y - u_clip.x));
-}
-// Signed blur radius in half-resolution pixels: negative in front of the focus.
-float blur_radius(float d) {
-    float z = max(linear_depth(d), 1e-4);
-    return clamp(u_lens.x * (1.0 - u_lens.y / z), -u_lens.z, u_lens.z);
-}
+// Shared by the passes: lens, depth-of-field blending, bloom threshold.
+constexpr const char* common_glsl = R"(
+uniform vec3 u_lens;       // blur radius = x + y depth (half-res px), largest radius
+uniform vec2 u_threshold;  // bloom threshold (linear), knee
+// Signed blur radius in half-resolution pixels from the stored depth: negative in front of the focus.
+float blur_radius(float d) { return clamp(u_lens.x + u_lens.y * d, -u_lens.z, u_lens.z); }
 // How much of the blurred image replaces the sharp one where the far field is blurred by `radius`
 // and the near field covers `near_alpha`. The half-resolution image itself is about a pixel of
 // blur, so it fades in between half a pixel and two pixels of radius at full resolution.
@@ -71,6 +67,13 @@ vec3 finite(vec3 c) {
     // A single bad pixel would otherwise spread over the whole bloom.
     return clamp(mix(c, vec3(0.0), bvec3(isnan(c.r) || isinf(c.r), isnan(c.g) || isinf(c.g),
                                          isnan(c.b) || isinf(c.b))), 0.0, 65000.0);
+}
+vec3 above_threshold(vec3 c) {
+    float t = u_threshold.x, knee = u_threshold.y;
+    float brightness = max(c.r, max(c.g, c.b));
+    float soft = clamp(brightness - t + knee, 0.0, 2.0 * knee);
+    soft = soft * soft / (4.0 * knee + 1e-5);
+    return c * (max(brightness - t, soft) / max(brightness, 1e-5));
 }
 )";
 
@@ -97,106 +100,87 @@ void main() {
 }
 )";
 
-// Per tile of the half-resolution image: the largest near-field radius in it.
-constexpr const char* dof_tiles_fs = R"(
+// The largest near-field radius per tile and its neighbour tiles, in two separable passes (rows,
+// then columns), so blur from a near object reaches over the sharper pixels beside it. Two thin
+// passes keep the work spread over threads where one pass over tiny tiles would not.
+constexpr const char* dof_near_fs = R"(
 uniform sampler2D u_src;
 uniform int u_tile;
 out vec4 o_color;
 void main() {
-    ivec2 last = textureSize(u_src, 0) - 1;
-    ivec2 base = ivec2(gl_FragCoord.xy) * u_tile;
-    float near_r = 0.0;
-    for (int y = 0; y < u_tile; ++y)
-        for (int x = 0; x < u_tile; ++x)
-            near_r = max(near_r, -texelFetch(u_src, min(base + ivec2(x, y), last), 0).a);
-    o_color = vec4(near_r, 0.0, 0.0, 1.0);
-}
-)";
-
-// Spreads each tile's near radius to its neighbours, so blur from a near object reaches over the
-// sharper pixels next to it.
-constexpr const char* dof_dilate_fs = R"(
-uniform sampler2D u_src;
-out vec4 o_color;
-void main() {
-    ivec2 last = textureSize(u_src, 0) - 1;
+    ivec2 size = textureSize(u_src, 0);
     ivec2 p = ivec2(gl_FragCoord.xy);
     float r = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x) r = max(r, texelFetch(u_src, clamp(p + ivec2(x, y), ivec2(0), last), 0).r);
+#ifdef ROWS
+    int lo = max((p.x - 1) * u_tile, 0), hi = min((p.x + 2) * u_tile, size.x);
+    for (int x = lo; x < hi; ++x) r = max(r, -texelFetch(u_src, ivec2(x, p.y), 0).a);
+#else
+    int lo = max((p.y - 1) * u_tile, 0), hi = min((p.y + 2) * u_tile, size.y);
+    for (int y = lo; y < hi; ++y) r = max(r, texelFetch(u_src, ivec2(p.x, y), 0).r);
+#endif
     o_color = vec4(r, 0.0, 0.0, 1.0);
 }
 )";
 
-// Gather with a disc kernel. The far field takes only samples whose own blur reaches this pixel
-// and is no larger than this pixel's, so a sharp subject never smears over the background behind
-// it; the near field takes every near sample that reaches, and its coverage becomes alpha.
+// Gather with a disc kernel scaled to the pixel's reach. The far field takes only samples whose
+// own blur reaches this pixel and is no larger than this pixel's, so a sharp subject never smears
+// over the background behind it; the near field takes every near sample that reaches, and its
+// coverage becomes alpha. With bloom on, the same pass also writes bloom's first level from the
+// blurred picture, saving a pass.
 constexpr const char* dof_gather_fs = R"(
 uniform sampler2D u_src;
-uniform sampler2D u_tiles;
+uniform sampler2D u_near;
 uniform int u_tile;
 uniform vec3 u_kernel[DOF_TAPS];   // unit disc offset, distance from the centre
+uniform float u_max_lod;
 in vec2 v_uv;
-out vec4 o_color;
+layout(location = 0) out vec4 o_color;
+#ifdef BLOOM_OUT
+layout(location = 1) out vec4 o_bloom;
+#endif
 void main() {
     vec2 texel = 1.0 / vec2(textureSize(u_src, 0));
-    vec4 s0 = texture(u_src, v_uv);
-    float reach = max(abs(s0.a), texelFetch(u_tiles, ivec2(gl_FragCoord.xy) / u_tile, 0).r);
-    if (reach < 0.25) {
-        o_color = vec4(s0.rgb, 0.0);
-        return;
+    vec4 s0 = textureLod(u_src, v_uv, 0.0);
+    float reach = max(abs(s0.a), texelFetch(u_near, ivec2(gl_FragCoord.xy) / u_tile, 0).r);
+    vec4 result = vec4(s0.rgb, 0.0);
+    if (reach >= 0.25) {
+        float lod = clamp(log2(reach / float(DOF_RINGS)), 0.0, u_max_lod);
+        vec4 far_sum = vec4(0.0);
+        vec4 near_sum = vec4(0.0);
+        for (int i = 0; i < DOF_TAPS; ++i) {
+            float dist = u_kernel[i].z * reach;
+            vec4 s = textureLod(u_src, v_uv + u_kernel[i].xy * (reach * texel), lod);
+            float far_w = clamp(max(min(s0.a, s.a), 0.0) - dist + 1.0, 0.0, 1.0);
+            float near_w = clamp(-s.a - dist + 1.0, 0.0, 1.0) * blur_weight(-s.a);
+            far_sum += vec4(s.rgb, 1.0) * far_w;
+            near_sum += vec4(s.rgb, 1.0) * near_w;
+        }
+        vec3 far_c = far_sum.rgb / max(far_sum.a, 1e-4);
+        vec3 near_c = near_sum.rgb / max(near_sum.a, 1e-4);
+        float near_alpha = clamp(near_sum.a * (2.0 / float(DOF_TAPS)), 0.0, 1.0);
+        result = vec4(mix(far_c, near_c, near_alpha), near_alpha);
     }
-    vec4 far_sum = vec4(0.0);
-    vec4 near_sum = vec4(0.0);
-    for (int i = 0; i < DOF_TAPS; ++i) {
-        float dist = u_kernel[i].z * reach;
-        vec4 s = texture(u_src, v_uv + u_kernel[i].xy * (reach * texel));
-        float far_r = max(min(s0.a, s.a), 0.0);
-        float far_w = clamp(far_r - dist + 1.0, 0.0, 1.0);
-        float near_w = clamp(-s.a - dist + 1.0, 0.0, 1.0) * blur_weight(-s.a);
-        far_sum += vec4(s.rgb, 1.0) * far_w;
-        near_sum += vec4(s.rgb, 1.0) * near_w;
-    }
-    vec3 far_c = far_sum.rgb / max(far_sum.a, 1e-4);
-    vec3 near_c = near_sum.rgb / max(near_sum.a, 1e-4);
-    float near_alpha = clamp(near_sum.a * (2.0 / float(DOF_TAPS)), 0.0, 1.0);
-    o_color = vec4(mix(far_c, near_c, near_alpha), near_alpha);
+    o_color = result;
+#ifdef BLOOM_OUT
+    o_bloom = vec4(above_threshold(mix(s0.rgb, result.rgb, dof_alpha(s0.a, result.a))), 1.0);
+#endif
 }
 )";
 
-// First bloom level at half resolution: the light above the soft threshold.
+// First bloom level at half resolution, when there is no depth of field to produce it: four
+// bilinear taps make a 4x4 box of full-resolution pixels, each thresholded on its own so that a
+// small highlight blooms whatever its neighbours.
 constexpr const char* bloom_prefilter_fs = R"(
-uniform vec2 u_threshold;   // linear threshold, knee
-#ifdef FROM_DOF
-uniform sampler2D u_pre;    // the depth of field's half resolution colour and radius
-uniform sampler2D u_dof;    // its blurred image and near alpha
-#else
 uniform sampler2D u_color;
-#endif
 in vec2 v_uv;
 out vec4 o_color;
-vec3 above_threshold(vec3 c) {
-    float t = u_threshold.x, knee = u_threshold.y;
-    float brightness = max(c.r, max(c.g, c.b));
-    float soft = clamp(brightness - t + knee, 0.0, 2.0 * knee);
-    soft = soft * soft / (4.0 * knee + 1e-5);
-    return c * (max(brightness - t, soft) / max(brightness, 1e-5));
-}
 void main() {
-#ifdef FROM_DOF
-    vec4 pre = texture(u_pre, v_uv);
-    vec4 dof = texture(u_dof, v_uv);
-    o_color = vec4(above_threshold(mix(pre.rgb, dof.rgb, dof_alpha(pre.a, dof.a))), 1.0);
-#else
-    // Four bilinear taps: a 4x4 box of full resolution pixels, each thresholded on its own, so a
-    // small highlight blooms whatever its neighbours.
     vec2 texel = 1.0 / vec2(textureSize(u_color, 0));
     vec3 sum = above_threshold(finite(texture(u_color, v_uv + texel * vec2(-1.0, -1.0)).rgb));
     sum += above_threshold(finite(texture(u_color, v_uv + texel * vec2(1.0, -1.0)).rgb));
     sum += above_threshold(finite(texture(u_color, v_uv + texel * vec2(-1.0, 1.0)).rgb));
     sum += above_threshold(finite(texture(u_color, v_uv + texel * vec2(1.0, 1.0)).rgb));
     o_color = vec4(sum * 0.25, 1.0);
-#endif
 }
 )";
 
@@ -215,8 +199,9 @@ void main() {
 }
 )";
 
-// One level up: this level's own light blended with the coarser result, 3x3 tent upsampled;
-// the blend (from scatter) sets how far the light spreads.
+// One level up: this level's own light blended with the coarser result, which four bilinear taps
+// half a texel off its centre upsample into a smooth tent; the blend (from scatter) sets how far
+// the light spreads.
 constexpr const char* bloom_up_fs = R"(
 uniform sampler2D u_fine;
 uniform sampler2D u_coarse;
@@ -224,13 +209,10 @@ uniform float u_blend;
 in vec2 v_uv;
 out vec4 o_color;
 void main() {
-    vec2 t = 1.0 / vec2(textureSize(u_coarse, 0));
-    vec3 c = texture(u_coarse, v_uv).rgb * 4.0;
-    c += (texture(u_coarse, v_uv + vec2(-t.x, 0.0)).rgb + texture(u_coarse, v_uv + vec2(t.x, 0.0)).rgb +
-          texture(u_coarse, v_uv + vec2(0.0, -t.y)).rgb + texture(u_coarse, v_uv + vec2(0.0, t.y)).rgb) * 2.0;
-    c += texture(u_coarse, v_uv - t).rgb + texture(u_coarse, v_uv + t).rgb +
-         texture(u_coarse, v_uv + vec2(t.x, -t.y)).rgb + texture(u_coarse, v_uv + vec2(-t.x, t.y)).rgb;
-    o_color = vec4(mix(texture(u_fine, v_uv).rgb, c * (1.0 / 16.0), u_blend), 1.0);
+    vec2 t = 0.5 / vec2(textureSize(u_coarse, 0));
+    vec3 c = texture(u_coarse, v_uv + vec2(-t.x, -t.y)).rgb + texture(u_coarse, v_uv + vec2(t.x, -t.y)).rgb +
+             texture(u_coarse, v_uv + vec2(-t.x, t.y)).rgb + texture(u_coarse, v_uv + vec2(t.x, t.y)).rgb;
+    o_color = vec4(mix(texture(u_fine, v_uv).rgb, c * 0.25, u_blend), 1.0);
 }
 )";
 
@@ -243,8 +225,9 @@ uniform sampler2D u_depth;
 uniform sampler2D u_dof;
 #endif
 #ifdef BLOOM
-uniform sampler2D u_bloom;
-uniform vec3 u_bloom_scale;   // intensity x tint
+uniform sampler2D u_bloom_fine;    // the first level, half resolution
+uniform sampler2D u_bloom_coarse;  // everything below it, upsampled
+uniform vec4 u_bloom;              // intensity x tint, blend of the last upsampling step
 #endif
 #ifdef ADJUST
 uniform vec3 u_adjust;        // exposure scale, contrast slope, saturation scale
@@ -274,11 +257,13 @@ vec3 tone_map(vec3 c) {
     return mix(c, vec3(new_peak), g);
 }
 
+// The sRGB curve from square roots, within 0.03 of a code value of the exact power: three square
+// roots cost far less than a power on a CPU rasteriser.
 vec3 linear_to_srgb(vec3 c) {
     c = clamp(c, 0.0, 1.0);
-    vec3 lo = c * 12.92;
-    vec3 hi = 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055;
-    return mix(hi, lo, lessThanEqual(c, vec3(0.0031308)));
+    vec3 s1 = sqrt(c), s2 = sqrt(s1), s3 = sqrt(s2);
+    vec3 hi = 0.6456959 * s1 + 0.7084425 * s2 - 0.3353698 * s3 - 0.0188064 * c;
+    return mix(hi, c * 12.92, lessThanEqual(c, vec3(0.0031308)));
 }
 
 void main() {
@@ -288,7 +273,8 @@ void main() {
     c = mix(c, dof.rgb, dof_alpha(blur_radius(texture(u_depth, v_uv).r), dof.a));
 #endif
 #ifdef BLOOM
-    c += texture(u_bloom, v_uv).rgb * u_bloom_scale;
+    // The last upsampling step happens here, which saves a half-resolution pass.
+    c += mix(texture(u_bloom_fine, v_uv).rgb, texture(u_bloom_coarse, v_uv).rgb, u_bloom.w) * u_bloom.rgb;
 #endif
 #ifdef ADJUST
     c *= u_adjust.x;
@@ -296,9 +282,11 @@ void main() {
 #ifdef BALANCE
     c = u_white * c;
 #endif
-#ifdef ADJUST
+#ifdef CONTRAST
     const float mid_grey = 0.18;
     c = mid_grey * exp2(log2(max(c, vec3(1.0 / 1048576.0)) / mid_grey) * u_adjust.y);
+#endif
+#ifdef ADJUST
     float luma = dot(c, vec3(0.2126, 0.7152, 0.0722));
     c = max(vec3(luma) + u_adjust.z * (c - vec3(luma)), vec3(0.0));
 #endif
@@ -321,6 +309,7 @@ enum final_feature : unsigned {
     feature_adjust = 1u << 2,
     feature_balance = 1u << 3,
     feature_vignette = 1u << 4,
+    feature_contrast = 1u << 5,  // with adjust, when the contrast is not neutral
 };
 
 std::string final_defines(unsigned features) {
@@ -330,10 +319,11 @@ std::string final_defines(unsigned features) {
     if (features & feature_adjust) d += "#define ADJUST 1\n";
     if (features & feature_balance) d += "#define BALANCE 1\n";
     if (features & feature_vignette) d += "#define VIGNETTE 1\n";
+    if (features & feature_contrast) d += "#define CONTRAST 1\n";
     return d;
 }
 
-// The gather's disc: a centre tap and rings of 7, 14, 21 taps, each ring turned by half a step
+// The gather's disc: a centre tap and rings of 7, 14, ... taps, each ring turned by half a step
 // against the last so that the taps do not line up into spokes.
 std::vector<glm::vec3> disc_kernel() {
     std::vector<glm::vec3> taps{{0.0f, 0.0f, 0.0f}};
@@ -356,14 +346,20 @@ struct target {
     GLuint fbo = 0;
     glm::ivec2 size{0};
 
-    bool create(glm::ivec2 s, GLenum internal_format, GLenum format) {
+    int levels = 1;
+
+    bool create(glm::ivec2 s, GLenum internal_format, GLenum format, int mip_levels = 1) {
         size = s;
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal_format), s.x, s.y, 0, format, GL_HALF_FLOAT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        levels = 0;
+        for (glm::ivec2 l = s; levels < mip_levels; l = glm::max(l / 2, glm::ivec2(1)), ++levels) {
+            glTexImage2D(GL_TEXTURE_2D, levels, static_cast<GLint>(internal_format), l.x, l.y, 0, format, GL_HALF_FLOAT,
+                         nullptr);
+            if (l.x == 1 && l.y == 1) break;
+        }
+        levels = std::max(levels, 1);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
         glBindTexture(GL_TEXTURE_2D, 0);
         glGenFramebuffers(1, &fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
@@ -383,43 +379,83 @@ struct size_targets {
     std::uint64_t last_used = 0;
     bool ok = false;
     int tile = 1;  // half-resolution pixels per near-field tile
-    target dof_pre, dof_tiles, dof_near, dof_blur;
+    target dof_pre, dof_near_rows, dof_near, dof_blur;
+    GLuint gather_and_bloom_fbo = 0;  // dof_blur and bloom_down[0] together
     int bloom_levels = 0;
-    std::array<target, max_bloom_levels> bloom_down{}, bloom_up{};
+    std::array<target, max_bloom_levels> bloom_down{}, bloom_up{};  // bloom_up[0] is never drawn
 
+    bool create(glm::ivec2 s) {
+        size = s;
+        const glm::ivec2 half = half_of(s);
+        const float max_radius = max_blur_radius_of_height * static_cast<float>(s.y) * 0.5f;
+        tile = std::max(1, static_cast<int>(std::ceil(max_radius)));
+        const glm::ivec2 tiles = (half + tile - 1) / tile;
+        if (!dof_pre.create(half, GL_RGBA16F, GL_RGBA, dof_source_levels) || !dof_blur.create(half, GL_RGBA16F, GL_RGBA) ||
+            !dof_near_rows.create({tiles.x, half.y}, GL_R16F, GL_RED) || !dof_near.create(tiles, GL_R16F, GL_RED))
+            return false;
+        glm::ivec2 level = half;
+        for (int i = 0; i < max_bloom_levels; ++i) {
+            if (i > 0 && (level.x < 2 || level.y < 2)) break;
+            if (!bloom_down[i].create(level, GL_RGBA16F, GL_RGBA)) return false;
+            if (i > 0 && !bloom_up[i].create(level, GL_RGBA16F, GL_RGBA)) return false;
+            bloom_levels = i + 1;
+            level = half_of(level);
+        }
+        glGenFramebuffers(1, &gather_and_bloom_fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, gather_and_bloom_fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, dof_blur.texture, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, bloom_down[0].texture, 0);
+        const GLenum both[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+        glDrawBuffers(2, both);
+        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
     void destroy() {
-        for (target* t : {&dof_pre, &dof_tiles, &dof_near, &dof_blur}) t->destroy();
+        if (gather_and_bloom_fbo) glDeleteFramebuffers(1, &gather_and_bloom_fbo);
+        gather_and_bloom_fbo = 0;
+        for (target* t : {&dof_pre, &dof_near_rows, &dof_near, &dof_blur}) t->destroy();
         for (auto& t : bloom_down) t.destroy();
         for (auto& t : bloom_up) t.destroy();
+    }
+    // What the final pass blends with the first level: the upsampled rest of the pyramid.
+    const target& bloom_coarse() const {
+        if (bloom_levels >= 3) return bloom_up[1];
+        return bloom_levels == 2 ? bloom_down[1] : bloom_down[0];
     }
 };
 
 // A compiled pass with the uniform locations it sets each frame.
 struct pass {
     std::unique_ptr<gl_program> program;
-    GLint clip = -1, lens = -1, tile = -1, threshold = -1, blend = -1;
-    GLint bloom_scale = -1, adjust = -1, white = -1, vignette = -1;
+    GLint lens = -1, tile = -1, threshold = -1, blend = -1;
+    GLint bloom = -1, adjust = -1, white = -1, vignette = -1, max_lod = -1;
 
-    bool build(engine_log& log, const char* name, const char* fragment, const std::string& defines,
-               bool needs_lens) {
-        std::string source = needs_lens ? std::string(lens_glsl) + fragment : std::string(fragment);
-        program = gl_program::create(log, name, fullscreen_vs, source, defines);
+    bool build(engine_log& log, const char* name, const char* fragment, const std::string& defines) {
+        program = gl_program::create(log, name, fullscreen_vs, std::string(common_glsl) + fragment, defines);
         if (!program) return false;
-        clip = program->uniform("u_clip");
         lens = program->uniform("u_lens");
         tile = program->uniform("u_tile");
         threshold = program->uniform("u_threshold");
         blend = program->uniform("u_blend");
-        bloom_scale = program->uniform("u_bloom_scale");
+        bloom = program->uniform("u_bloom");
         adjust = program->uniform("u_adjust");
         white = program->uniform("u_white");
         vignette = program->uniform("u_vignette");
+        max_lod = program->uniform("u_max_lod");
+        // Every pass names its inputs from this list, each on its own unit.
+        const char* samplers[] = {"u_color", "u_depth", "u_dof", "u_bloom_fine", "u_bloom_coarse",
+                                  "u_src", "u_near", "u_fine", "u_coarse"};
+        const GLint units[] = {0, 1, 2, 3, 4, 0, 1, 0, 1};
+        for (int i = 0; i < 9; ++i) program->bind_sampler(samplers[i], units[i]);
         return true;
     }
 };
 
-// Texture units: each pass names its inputs in this order.
-enum unit : GLint { unit_a = 0, unit_b = 1, unit_c = 2, unit_d = 3 };
+// Texture units, as pass::build binds the sampler names to them.
+enum unit : GLint {
+    unit_color = 0, unit_depth = 1, unit_dof = 2, unit_bloom_fine = 3, unit_bloom_coarse = 4,
+    unit_src = 0, unit_near = 1, unit_fine = 0, unit_coarse = 1,
+};
+constexpr GLint unit_count = 5;
 
 }  // namespace
 
@@ -430,9 +466,9 @@ enum unit : GLint { unit_a = 0, unit_b = 1, unit_c = 2, unit_d = 3 };
 struct post_chain::impl {
     engine_log* log = nullptr;
     GLuint vao = 0;
-    GLuint linear_sampler = 0, nearest_sampler = 0;
-    pass dof_prefilter, dof_tiles, dof_dilate, dof_gather;
-    pass bloom_prefilter, bloom_prefilter_dof, bloom_down, bloom_up;
+    GLuint linear_sampler = 0, nearest_sampler = 0, mip_sampler = 0;
+    pass dof_prefilter, dof_near_rows, dof_near_columns, dof_gather, dof_gather_bloom;
+    pass bloom_prefilter, bloom_down, bloom_up;
     std::map<unsigned, pass> finals;  // by feature set, compiled on first use
     std::vector<size_targets> sizes;
     std::uint64_t frame = 0;
@@ -449,12 +485,7 @@ struct post_chain::impl {
         auto found = finals.find(features);
         if (found != finals.end()) return found->second.program ? &found->second : nullptr;
         pass& p = finals[features];
-        if (!p.build(*log, "post final", final_fs, final_defines(features), (features & feature_dof) != 0)) return nullptr;
-        p.program->bind_sampler("u_color", unit_a);
-        p.program->bind_sampler("u_depth", unit_b);
-        p.program->bind_sampler("u_dof", unit_c);
-        p.program->bind_sampler("u_bloom", unit_d);
-        return &p;
+        return p.build(*log, "post final", final_fs, final_defines(features)) ? &p : nullptr;
     }
 
     size_targets* targets_for(glm::ivec2 size) {
@@ -471,28 +502,14 @@ struct post_chain::impl {
             sizes.erase(oldest);
         }
         size_targets& t = sizes.emplace_back();
-        t.size = size;
         t.last_used = frame;
-        const glm::ivec2 half = half_of(size);
-        const float max_radius = max_blur_radius_of_height * static_cast<float>(size.y) * 0.5f;
-        t.tile = std::max(1, static_cast<int>(std::ceil(max_radius)));
-        const glm::ivec2 tiles = (half + t.tile - 1) / t.tile;
-        bool ok = t.dof_pre.create(half, GL_RGBA16F, GL_RGBA) && t.dof_blur.create(half, GL_RGBA16F, GL_RGBA) &&
-                  t.dof_tiles.create(tiles, GL_R16F, GL_RED) && t.dof_near.create(tiles, GL_R16F, GL_RED);
-        glm::ivec2 level = half;
-        for (int i = 0; ok && i < max_bloom_levels; ++i) {
-            if (i > 0 && (level.x < 2 || level.y < 2)) break;
-            ok = t.bloom_down[i].create(level, GL_RGBA16F, GL_RGBA) && t.bloom_up[i].create(level, GL_RGBA16F, GL_RGBA);
-            t.bloom_levels = i + 1;
-            level = half_of(level);
-        }
-        ok = gl_check(*log, "post_chain: creating targets") && ok;
+        t.ok = t.create(size);
+        t.ok = gl_check(*log, "post_chain: creating targets") && t.ok;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        t.ok = ok;
-        if (!ok) {
-            t.destroy();
+        if (!t.ok) {
+            t.destroy();  // kept as a failed entry so the attempt is not repeated every frame
             problem("cannot create half-float render targets for " + std::to_string(size.x) + "x" +
-                    std::to_string(size.y));
+                    std::to_string(size.y) + "; depth of field and bloom are off");
             return nullptr;
         }
         return &t;
@@ -504,75 +521,76 @@ struct post_chain::impl {
         glBindSampler(static_cast<GLuint>(u), sampler);
     }
 
-    void draw_into(const target& t) {
-        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-        glViewport(0, 0, t.size.x, t.size.y);
+    void draw(GLuint fbo, glm::ivec2 size) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(0, 0, size.x, size.y);
         glDrawArrays(GL_TRIANGLES, 0, 3);
     }
+    void draw_into(const target& t) { draw(t.fbo, t.size); }
 
     void set_lens(const pass& p, const post_inputs& in, const depth_of_field& dof) {
         const thin_lens lens{dof.focus_distance(), dof.focal_length(), dof.aperture()};
         const float height = static_cast<float>(in.size.y);
         // Diameter in full-resolution pixels to radius in half-resolution pixels: a quarter.
-        glUniform2f(p.clip, in.near_m, in.far_m);
-        glUniform3f(p.lens, circle_of_confusion_scale_px(lens, height) * 0.25f, lens.focus_distance_m,
-                    max_blur_radius_of_height * height * 0.5f);
+        const glm::vec2 line = circle_of_confusion_depth_line(lens, in.near_m, in.far_m, height) * 0.25f;
+        glUniform3f(p.lens, line.x, line.y, max_blur_radius_of_height * height * 0.5f);
+    }
+    void set_threshold(const pass& p, const bloom_effect& bloom) {
+        const float threshold = srgb_to_linear(bloom.threshold());
+        glUniform2f(p.threshold, threshold, 0.5f * threshold);
     }
 
-    void run_dof(const post_inputs& in, const depth_of_field& dof, size_targets& t) {
+    void run_dof(const post_inputs& in, const depth_of_field& dof, const bloom_effect* bloom, size_targets& t) {
         dof_prefilter.program->use();
         set_lens(dof_prefilter, in, dof);
-        bind(unit_a, in.hdr_color, linear_sampler);
-        bind(unit_b, in.depth, nearest_sampler);
+        bind(unit_color, in.hdr_color, linear_sampler);
+        bind(unit_depth, in.depth, nearest_sampler);
         draw_into(t.dof_pre);
 
-        dof_tiles.program->use();
-        glUniform1i(dof_tiles.tile, t.tile);
-        bind(unit_a, t.dof_pre.texture, nearest_sampler);
-        draw_into(t.dof_tiles);
-
-        dof_dilate.program->use();
-        bind(unit_a, t.dof_tiles.texture, nearest_sampler);
+        dof_near_rows.program->use();
+        glUniform1i(dof_near_rows.tile, t.tile);
+        bind(unit_src, t.dof_pre.texture, nearest_sampler);
+        draw_into(t.dof_near_rows);
+        dof_near_columns.program->use();
+        glUniform1i(dof_near_columns.tile, t.tile);
+        bind(unit_src, t.dof_near_rows.texture, nearest_sampler);
         draw_into(t.dof_near);
 
-        dof_gather.program->use();
-        glUniform1i(dof_gather.tile, t.tile);
-        bind(unit_a, t.dof_pre.texture, linear_sampler);
-        bind(unit_b, t.dof_near.texture, nearest_sampler);
-        draw_into(t.dof_blur);
+        glActiveTexture(GL_TEXTURE0 + unit_src);
+        glBindTexture(GL_TEXTURE_2D, t.dof_pre.texture);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        const pass& gather = bloom ? dof_gather_bloom : dof_gather;
+        gather.program->use();
+        glUniform1i(gather.tile, t.tile);
+        glUniform1f(gather.max_lod, static_cast<float>(t.dof_pre.levels - 1));
+        if (bloom) set_threshold(gather, *bloom);
+        bind(unit_src, t.dof_pre.texture, mip_sampler);
+        bind(unit_near, t.dof_near.texture, nearest_sampler);
+        if (bloom) draw(t.gather_and_bloom_fbo, t.dof_blur.size);
+        else draw_into(t.dof_blur);
     }
 
-    void run_bloom(const post_inputs& in, const bloom_effect& bloom, bool with_dof, size_targets& t) {
-        const pass& pre = with_dof ? bloom_prefilter_dof : bloom_prefilter;
-        pre.program->use();
-        const float threshold = srgb_to_linear(bloom.threshold());
-        glUniform2f(pre.threshold, threshold, 0.5f * threshold);
-        if (with_dof) {
-            bind(unit_a, t.dof_pre.texture, linear_sampler);
-            bind(unit_b, t.dof_blur.texture, linear_sampler);
-        } else {
-            bind(unit_a, in.hdr_color, linear_sampler);
+    // The pyramid from its first level, which the gather or the prefilter has written.
+    void run_bloom(const post_inputs& in, const bloom_effect& bloom, bool first_level_done, size_targets& t) {
+        if (!first_level_done) {
+            bloom_prefilter.program->use();
+            set_threshold(bloom_prefilter, bloom);
+            bind(unit_color, in.hdr_color, linear_sampler);
+            draw_into(t.bloom_down[0]);
         }
-        draw_into(t.bloom_down[0]);
-
         bloom_down.program->use();
         for (int i = 1; i < t.bloom_levels; ++i) {
-            bind(unit_a, t.bloom_down[i - 1].texture, linear_sampler);
+            bind(unit_src, t.bloom_down[i - 1].texture, linear_sampler);
             draw_into(t.bloom_down[i]);
         }
-
         bloom_up.program->use();
         glUniform1f(bloom_up.blend, bloom_upsample_blend(bloom.scatter()));
-        for (int i = t.bloom_levels - 2; i >= 0; --i) {
-            const target& coarse = (i + 1 == t.bloom_levels - 1) ? t.bloom_down[i + 1] : t.bloom_up[i + 1];
-            bind(unit_a, t.bloom_down[i].texture, linear_sampler);
-            bind(unit_b, coarse.texture, linear_sampler);
+        for (int i = t.bloom_levels - 2; i >= 1; --i) {
+            const target& coarse = i + 1 == t.bloom_levels - 1 ? t.bloom_down[i + 1] : t.bloom_up[i + 1];
+            bind(unit_fine, t.bloom_down[i].texture, linear_sampler);
+            bind(unit_coarse, coarse.texture, linear_sampler);
             draw_into(t.bloom_up[i]);
         }
-    }
-
-    const target& bloom_result(const size_targets& t) const {
-        return t.bloom_levels > 1 ? t.bloom_up[0] : t.bloom_down[0];
     }
 };
 
@@ -583,44 +601,35 @@ bool post_chain::init(engine_log& log) {
     release();
     impl& m = *m_impl;
     m.log = &log;
-    const std::string taps = "#define DOF_TAPS " + std::to_string(dof_taps) + "\n";
-    bool ok = m.dof_prefilter.build(log, "post dof prefilter", dof_prefilter_fs, "", true) &&
-              m.dof_tiles.build(log, "post dof tiles", dof_tiles_fs, "", false) &&
-              m.dof_dilate.build(log, "post dof dilate", dof_dilate_fs, "", false) &&
-              m.dof_gather.build(log, "post dof gather", dof_gather_fs, taps, true) &&
-              m.bloom_prefilter.build(log, "post bloom prefilter", bloom_prefilter_fs, "", true) &&
-              m.bloom_prefilter_dof.build(log, "post bloom prefilter (dof)", bloom_prefilter_fs, "#define FROM_DOF 1\n", true) &&
-              m.bloom_down.build(log, "post bloom down", bloom_down_fs, "", false) &&
-              m.bloom_up.build(log, "post bloom up", bloom_up_fs, "", false) && m.final_pass(0) != nullptr;
+    const std::string taps =
+        "#define DOF_TAPS " + std::to_string(dof_taps) + "\n#define DOF_RINGS " + std::to_string(dof_rings) + "\n";
+    bool ok = m.dof_prefilter.build(log, "post dof prefilter", dof_prefilter_fs, "") &&
+              m.dof_near_rows.build(log, "post dof near rows", dof_near_fs, "#define ROWS 1\n") &&
+              m.dof_near_columns.build(log, "post dof near columns", dof_near_fs, "") &&
+              m.dof_gather.build(log, "post dof gather", dof_gather_fs, taps) &&
+              m.dof_gather_bloom.build(log, "post dof gather (bloom)", dof_gather_fs, taps + "#define BLOOM_OUT 1\n") &&
+              m.bloom_prefilter.build(log, "post bloom prefilter", bloom_prefilter_fs, "") &&
+              m.bloom_down.build(log, "post bloom down", bloom_down_fs, "") &&
+              m.bloom_up.build(log, "post bloom up", bloom_up_fs, "") && m.final_pass(0) != nullptr;
     if (!ok) {
         log.error("post_chain: shaders failed; the picture effects are off");
         release();
         return false;
     }
-    m.dof_prefilter.program->bind_sampler("u_color", unit_a);
-    m.dof_prefilter.program->bind_sampler("u_depth", unit_b);
-    m.dof_tiles.program->bind_sampler("u_src", unit_a);
-    m.dof_dilate.program->bind_sampler("u_src", unit_a);
-    m.dof_gather.program->bind_sampler("u_src", unit_a);
-    m.dof_gather.program->bind_sampler("u_tiles", unit_b);
-    m.bloom_prefilter.program->bind_sampler("u_color", unit_a);
-    m.bloom_prefilter_dof.program->bind_sampler("u_pre", unit_a);
-    m.bloom_prefilter_dof.program->bind_sampler("u_dof", unit_b);
-    m.bloom_down.program->bind_sampler("u_src", unit_a);
-    m.bloom_up.program->bind_sampler("u_fine", unit_a);
-    m.bloom_up.program->bind_sampler("u_coarse", unit_b);
-
     const std::vector<glm::vec3> kernel = disc_kernel();
-    m.dof_gather.program->use();
-    glUniform3fv(m.dof_gather.program->uniform("u_kernel"), static_cast<GLsizei>(kernel.size()), &kernel[0].x);
+    for (const pass* p : {&m.dof_gather, &m.dof_gather_bloom}) {
+        p->program->use();
+        glUniform3fv(p->program->uniform("u_kernel"), static_cast<GLsizei>(kernel.size()), &kernel[0].x);
+    }
     glUseProgram(0);
 
     glGenVertexArrays(1, &m.vao);
     glGenSamplers(1, &m.linear_sampler);
     glGenSamplers(1, &m.nearest_sampler);
-    for (GLuint s : {m.linear_sampler, m.nearest_sampler}) {
-        const GLint filter = s == m.linear_sampler ? GL_LINEAR : GL_NEAREST;
-        glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, filter);
+    glGenSamplers(1, &m.mip_sampler);
+    for (GLuint s : {m.linear_sampler, m.nearest_sampler, m.mip_sampler}) {
+        const GLint filter = s == m.nearest_sampler ? GL_NEAREST : GL_LINEAR;
+        glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, s == m.mip_sampler ? GL_LINEAR_MIPMAP_NEAREST : filter);
         glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, filter);
         glSamplerParameteri(s, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glSamplerParameteri(s, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -650,6 +659,7 @@ void post_chain::run(const post_inputs& in) {
         m.problem("depth of field without a depth texture; skipped");
         dof = nullptr;
     }
+    // Zero bloom intensity and zero vignette intensity change nothing: their passes are skipped too.
     const bloom_effect* bloom =
         profile && profile->bloom && profile->bloom->active && profile->bloom->intensity() > 0.0f ? &*profile->bloom : nullptr;
     const color_grade grade = make_color_grade(profile && profile->color ? &*profile->color : nullptr,
@@ -672,16 +682,18 @@ void post_chain::run(const post_inputs& in) {
     if (dof) features |= feature_dof;
     if (bloom) features |= feature_bloom;
     if (grade.adjust) features |= feature_adjust;
+    if (grade.adjust && grade.contrast != 1.0f) features |= feature_contrast;
     if (grade.balance) features |= feature_balance;
     if (vignette) features |= feature_vignette;
     pass* final = m.final_pass(features);
     if (!final) {
         m.problem("final pass for effect set " + std::to_string(features) + " did not compile; tone map only");
         final = m.final_pass(0);
+        if (!final) return;
         features = 0;
         dof = nullptr;
         bloom = nullptr;
-        if (!final) return;
+        vignette = nullptr;
     }
 
     glDisable(GL_BLEND);
@@ -692,20 +704,21 @@ void post_chain::run(const post_inputs& in) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glBindVertexArray(m.vao);
 
-    if (dof) m.run_dof(in, *dof, *t);
+    if (dof) m.run_dof(in, *dof, bloom, *t);
     if (bloom) m.run_bloom(in, *bloom, dof != nullptr, *t);
 
     final->program->use();
-    m.bind(unit_a, in.hdr_color, m.linear_sampler);
+    m.bind(unit_color, in.hdr_color, m.linear_sampler);
     if (dof) {
         m.set_lens(*final, in, *dof);
-        m.bind(unit_b, in.depth, m.nearest_sampler);
-        m.bind(unit_c, t->dof_blur.texture, m.linear_sampler);
+        m.bind(unit_depth, in.depth, m.nearest_sampler);
+        m.bind(unit_dof, t->dof_blur.texture, m.linear_sampler);
     }
     if (bloom) {
         const glm::vec3 scale = bloom->intensity() * bloom_tint_linear(bloom->tint());
-        glUniform3f(final->bloom_scale, scale.r, scale.g, scale.b);
-        m.bind(unit_d, m.bloom_result(*t).texture, m.linear_sampler);
+        glUniform4f(final->bloom, scale.r, scale.g, scale.b, t->bloom_levels > 1 ? bloom_upsample_blend(bloom->scatter()) : 0.0f);
+        m.bind(unit_bloom_fine, t->bloom_down[0].texture, m.linear_sampler);
+        m.bind(unit_bloom_coarse, t->bloom_coarse().texture, m.linear_sampler);
     }
     if (grade.adjust) glUniform3f(final->adjust, grade.exposure, grade.contrast, grade.saturation);
     if (grade.balance) glUniformMatrix3fv(final->white, 1, GL_FALSE, &grade.white[0][0]);
@@ -718,7 +731,7 @@ void post_chain::run(const post_inputs& in) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
 
     // Samplers override texture state: leave none bound for the renderer's own textures.
-    for (GLint u : {unit_d, unit_c, unit_b, unit_a}) {
+    for (GLint u = unit_count - 1; u >= 0; --u) {
         glBindSampler(static_cast<GLuint>(u), 0);
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u));
         glBindTexture(GL_TEXTURE_2D, 0);
@@ -732,13 +745,14 @@ void post_chain::release() {
     for (auto& t : m.sizes) t.destroy();
     m.sizes.clear();
     m.finals.clear();
-    for (pass* p : {&m.dof_prefilter, &m.dof_tiles, &m.dof_dilate, &m.dof_gather, &m.bloom_prefilter,
-                    &m.bloom_prefilter_dof, &m.bloom_down, &m.bloom_up})
+    for (pass* p : {&m.dof_prefilter, &m.dof_near_rows, &m.dof_near_columns, &m.dof_gather, &m.dof_gather_bloom,
+                    &m.bloom_prefilter, &m.bloom_down, &m.bloom_up})
         p->program.reset();
     if (m.vao) glDeleteVertexArrays(1, &m.vao);
     if (m.linear_sampler) glDeleteSamplers(1, &m.linear_sampler);
+    if (m.mip_sampler) glDeleteSamplers(1, &m.mip_sampler);
     if (m.nearest_sampler) glDeleteSamplers(1, &m.nearest_sampler);
-    m.vao = m.linear_sampler = m.nearest_sampler = 0;
+    m.vao = m.linear_sampler = m.nearest_sampler = m.mip_sampler = 0;
     m.last_problem.clear();
 }
 
