@@ -136,7 +136,9 @@ void color_picker::apply_pointer(glm::vec2 pos) {
         // Red at the top, through yellow, green, cyan, blue, magenta to red again at the bottom.
         hsv.x = std::min(359.99f, (1.0f - frac(pos.y, p.hue_bar.y, p.hue_bar.h)) * 360.0f);
     } else {
-        alpha = frac(pos.x, p.alpha_bar.x, p.alpha_bar.w);
+        // Between the centres of the bar's round ends, where the renderer draws the ramp.
+        const float end = p.alpha_bar.h * 0.5f;
+        alpha = frac(pos.x, p.alpha_bar.x + end, p.alpha_bar.w - 2.0f * end);
     }
     const glm::vec4 next(hsv_to_rgb(hsv), alpha);
     m_hsv = hsv;

@@ -1,0 +1,163 @@
+#include "platform/ui_render/ui_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+
+#include "platform/engine_log.h"
+#include "platform/scene/node.h"
+#include "platform/scene/world.h"
+#include "platform/ui/button.h"
+#include "platform/ui/color_picker.h"
+#include "platform/ui/image.h"
+#include "platform/ui/joystick.h"
+#include "platform/ui/label.h"
+#include "platform/ui/rect.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/text_entry.h"
+#include "platform/ui/toggle.h"
+#include "platform/ui/ui_root.h"
+#include "platform/ui_render/ui_glyph_atlas.h"
+#include "platform/ui_render/ui_painter.h"
+
+namespace lumetta {
+
+namespace {
+template <class T>
+const T* running(const node& n) {
+    const T* c = n.get<T>();
+    return c && c->running() ? c : nullptr;
+}
+
+// Makes our ImGui context current for a scope and gives back whatever was current before (the
+// window may run a context of its own).
+class context_scope {
+public:
+    explicit context_scope(ImGuiContext* ours) : m_previous(ImGui::GetCurrentContext()) { ImGui::SetCurrentContext(ours); }
+    ~context_scope() { ImGui::SetCurrentContext(m_previous); }
+    context_scope(const context_scope&) = delete;
+    context_scope& operator=(const context_scope&) = delete;
+
+private:
+    ImGuiContext* m_previous;
+};
+}  // namespace
+
+struct ui_renderer::impl {
+    engine_log* log = nullptr;
+    ImGuiContext* context = nullptr;
+    bool backend_ready = false;
+    ui_glyph_atlas atlas;
+    ui_paint_state state;
+    double last_time_s = -1.0;
+
+    ~impl() {
+        if (!context) return;
+        context_scope scope(context);
+        if (backend_ready) ImGui_ImplOpenGL3_Shutdown();
+        ImGui::DestroyContext(context);
+    }
+
+    void paint_node(ui_painter& p, const node& n);
+};
+
+ui_renderer::ui_renderer() : m_impl(std::make_unique<impl>()) {}
+ui_renderer::~ui_renderer() = default;
+
+std::unique_ptr<ui_renderer> ui_renderer::create(engine_log& log, const std::filesystem::path& font_file) {
+    std::unique_ptr<ui_renderer> r(new ui_renderer());
+    impl& m = *r->m_impl;
+    m.log = &log;
+    if (!m.atlas.load(log, font_file)) return nullptr;
+    m.context = ImGui::CreateContext();
+    context_scope scope(m.context);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    io.DisplaySize = ImVec2(1, 1);
+    const bool es = !epoxy_is_desktop_gl();
+    if (!ImGui_ImplOpenGL3_Init(es ? "#version 300 es" : "#version 330 core")) {
+        log.error("UI renderer: Dear ImGui's OpenGL back end did not start");
+        return nullptr;
+    }
+    m.backend_ready = true;
+    return r;
+}
+
+void ui_renderer::impl::paint_node(ui_painter& p, const node& n) {
+    if (!n.active_self()) return;
+    const rect_area a = ui_area_screen(n);
+    const image* img = running<image>(n);
+    const button* btn = running<button>(n);
+    if (btn) p.paint_button_face(*btn, a, img != nullptr);
+    if (img) p.paint(*img, a);
+    if (btn) p.paint_button_state(*btn, a, img ? std::min(img->corner_radius * ui_scale(n), std::min(a.w, a.h) * 0.5f)
+                                               : std::min(12.0f * ui_scale(n), a.h * 0.5f));
+    if (const slider* s = running<slider>(n)) p.paint(*s);
+    if (const toggle* t = running<toggle>(n)) p.paint(*t, a, n.id());
+    if (const joystick* j = running<joystick>(n)) p.paint(*j, a);
+    if (const color_picker* c = running<color_picker>(n)) p.paint(*c, a, img != nullptr);
+    if (const text_entry* e = running<text_entry>(n)) p.paint(*e, a, img != nullptr);
+    if (const label* l = running<label>(n)) p.paint(*l, a);
+
+    const scroll_view* view = running<scroll_view>(n);
+    if (view) p.push_clip(a);
+    for (const auto& c : n.children()) paint_node(p, *c);
+    if (view) {
+        p.pop_clip();
+        p.paint_scroll_bar(*view, a);
+    }
+}
+
+void ui_renderer::draw(world& w, glm::ivec2 resolution, unsigned int target_fbo) {
+    impl& m = *m_impl;
+    if (resolution.x <= 0 || resolution.y <= 0) return;
+    std::vector<ui_root*> roots;
+    w.root().get_all_in_children(roots);
+    roots.erase(std::remove_if(roots.begin(), roots.end(), [](ui_root* r) { return !r->running(); }), roots.end());
+    if (roots.empty()) return;
+
+    context_scope scope(m.context);
+    ImGuiIO& io = ImGui::GetIO();
+
+    // Glyphs first: a rebuild must happen outside a frame.
+    const float scale = static_cast<float>(resolution.y) / 600.0f;
+    const float bake_px = std::clamp(std::round(30.0f * scale), 14.0f, 96.0f);
+    bool rebuild = m.atlas.wants_size(bake_px);
+    for (ui_root* r : roots) rebuild = m.atlas.gather(r->owner()) || rebuild;
+    if (rebuild) {
+        if (!m.atlas.rebuild(*m.log, bake_px)) return;
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        if (!ImGui_ImplOpenGL3_CreateFontsTexture()) {
+            m.log->error("UI renderer: the font texture could not be made");
+            return;
+        }
+    }
+    if (!m.atlas.font()) return;
+
+    const double now = w.time_s();
+    const float dt = m.last_time_s < 0.0 ? 1.0f / 60.0f : static_cast<float>(std::max(1e-4, now - m.last_time_s));
+    m.last_time_s = now;
+    io.DisplaySize = ImVec2(static_cast<float>(resolution.x), static_cast<float>(resolution.y));
+    io.DisplayFramebufferScale = ImVec2(1, 1);
+    io.DeltaTime = dt;
+
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui::NewFrame();
+    ImDrawList& list = *ImGui::GetBackgroundDrawList();
+    ui_painter painter(list, *m.atlas.font(), static_cast<float>(resolution.y), scale, dt, now, m.state);
+    for (ui_root* r : roots)
+        for (node* panel : panels_in_stacking_order(r->owner())) m.paint_node(painter, *panel);
+    ImGui::Render();
+
+    glBindFramebuffer(GL_FRAMEBUFFER, target_fbo);
+    glViewport(0, 0, resolution.x, resolution.y);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    m.state.textures.drop_unused();
+}
+
+}  // namespace lumetta
