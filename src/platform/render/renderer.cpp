@@ -32,7 +32,7 @@ namespace {
 constexpr GLint base_map_unit = 0;
 constexpr GLint shadow_atlas_unit = 1;
 // "_BlurSize" to a disc radius in texture space: the panel's 0..6 spans sharp to a soft wash.
-constexpr float blur_uv_per_unit = 0.0045f;
+constexpr float blur_uv_per_unit = 0.007f;
 
 struct mesh_uniforms {
     GLint model = -1, normal_matrix = -1, view_proj = -1, base_color = -1;

@@ -245,7 +245,8 @@ void main() {
     float lod = log2(max(spacing_texels, 1.0));
     vec2 radius = vec2(u_blur_uv) * vec2(1.0, size.x / size.y);
     vec4 c = textureLod(u_base_map, v_uv, lod) * 0.16;
-    for (int i = 0; i < 12; ++i) c += textureLod(u_base_map, v_uv + disc[i] * radius, lod) * 0.07;
+    // Clamped: a backdrop's texture repeats, and its far edge must not bleed into this one.
+    for (int i = 0; i < 12; ++i) c += textureLod(u_base_map, clamp(v_uv + disc[i] * radius, 0.0, 1.0), lod) * 0.07;
 #else
     vec4 c = texture(u_base_map, v_uv);
 #endif

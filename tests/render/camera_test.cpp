@@ -1,0 +1,159 @@
+// What each camera draws and where: scene orientation, layers, pixel rectangle, order, render
+// targets, and which nodes count as drawn at all.
+#include "render_fixture.h"
+
+namespace lumetta::testing {
+namespace {
+
+class camera_test : public render_fixture {
+protected:
+    void SetUp() override {
+        render_fixture::SetUp();
+        scene->ambient_color = glm::vec4(1, 1, 1, 1);  // everything shows its base colour
+    }
+    // A small unlit square of the given colour at p.
+    mesh_renderer& marker(const glm::vec3& p, const glm::vec4& color, float size_m = 0.5f) {
+        mesh_renderer& m = add_mesh(make_quad(size_m, size_m), p, glm::vec3(0.0f), color);
+        m.materials[0].kind = material_kind::unlit;
+        return m;
+    }
+    // The tone map rolls saturated colours off a little, so pixels are told apart by what dominates.
+    bool is(int x, int y, int r, int g, int b) const {
+        const auto p = at(x, y);
+        const int want[3] = {r, g, b};
+        for (int c = 0; c < 3; ++c)
+            if (want[c] > 128 ? p[c] < 200 : p[c] > 60) return false;
+        return true;
+    }
+};
+
+TEST_F(camera_test, scene_space_is_left_handed_y_up_with_the_camera_looking_along_z) {
+    add_camera({0, 0, 0});
+    marker({1.0f, 0, 3}, {1, 0, 0, 1});   // right
+    marker({0, 1.0f, 3}, {0, 1, 0, 1});   // up
+    marker({-1.0f, 0, 3}, {0, 0, 1, 1});  // left
+    marker({0, 0, -3}, {1, 1, 1, 1});     // behind: never seen
+    render();
+    keep_image("orientation");
+    const camera& cam = *scene->root().child(0)->get<camera>();
+    auto seen = [&](const glm::vec3& p, int r, int g, int b) {
+        const glm::vec3 s = cam.world_to_screen_point(p, size);
+        return is(static_cast<int>(s.x), static_cast<int>(s.y), r, g, b);
+    };
+    EXPECT_TRUE(seen({1.0f, 0, 3}, 255, 0, 0));
+    EXPECT_TRUE(seen({0, 1.0f, 3}, 0, 255, 0));
+    EXPECT_TRUE(seen({-1.0f, 0, 3}, 0, 0, 255));
+    EXPECT_GT(cam.world_to_screen_point({1.0f, 0, 3}, size).x, 40.0f);  // the right half of the picture
+    EXPECT_GT(cam.world_to_screen_point({0, 1.0f, 3}, size).y, 30.0f);  // the upper half
+    int white = 0;
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) white += is(x, y, 255, 255, 255);
+    EXPECT_EQ(white, 0);
+
+    // Turned 90 degrees about +y, the camera looks along +x: the red marker comes to the centre.
+    scene->root().child(0)->set_local_euler_deg({0, 90, 0});
+    scene->root().child(1)->set_local_position({3, 0, 0});
+    scene->root().child(1)->set_local_euler_deg({0, 90, 0});
+    render();
+    EXPECT_TRUE(is(32, 24, 255, 0, 0));
+}
+
+TEST_F(camera_test, culling_mask_hides_layers_per_camera) {
+    camera& cam = add_camera({0, 0, 0});
+    mesh_renderer& gizmo = marker({0, 0, 3}, {1, 0, 0, 1});
+    gizmo.owner().set_layer(5);
+    render();
+    EXPECT_TRUE(is(32, 24, 255, 0, 0));
+    cam.culling_mask = ~(1u << 5);  // what the photo panel does
+    render();
+    EXPECT_TRUE(is(32, 24, 0, 0, 0));
+    cam.culling_mask = 1u << 5;
+    gizmo.owner().set_layer(4);
+    render();
+    EXPECT_TRUE(is(32, 24, 0, 0, 0));
+}
+
+TEST_F(camera_test, pixel_rect_limits_the_picture_and_cameras_draw_in_increasing_depth) {
+    camera& left = add_camera({0, 0, 0});
+    left.viewport = {0.0f, 0.0f, 0.5f, 1.0f};
+    left.clear_color = {1, 0, 0, 1};
+    camera& over = add_camera({0, 0, 0});
+    over.viewport = {0.25f, 0.25f, 0.5f, 0.5f};
+    over.clear_color = {0, 0, 1, 1};
+    over.depth = 1;
+    render();
+    keep_image("pixel_rects");
+    EXPECT_TRUE(is(4, 24, 255, 0, 0));
+    EXPECT_TRUE(is(60, 24, 0, 0, 0));    // nobody draws the right edge
+    EXPECT_TRUE(is(30, 24, 0, 0, 255));  // the deeper camera on top where both draw
+    EXPECT_TRUE(is(20, 4, 255, 0, 0));   // below the second rectangle: the first camera
+    EXPECT_TRUE(is(40, 24, 0, 0, 255));  // the second's rectangle reaches the right half
+    EXPECT_TRUE(is(52, 24, 0, 0, 0));
+
+    over.depth = -1;  // now it draws first, and the first covers it in the left half
+    render();
+    EXPECT_TRUE(is(20, 24, 255, 0, 0));
+    EXPECT_TRUE(is(40, 24, 0, 0, 255));
+}
+
+TEST_F(camera_test, render_once_fills_the_target_even_for_a_disabled_camera) {
+    camera& screen_cam = add_camera({0, 0, 0});
+    screen_cam.clear_color = {0, 1, 0, 1};
+    camera& snap = add_camera({0, 0, 0});
+    snap.set_enabled(false);
+    snap.clear_color = {0, 0, 1, 1};
+    snap.target = std::make_shared<render_texture>();
+    snap.target->width = 40;
+    snap.target->height = 20;
+    marker({0, 0, 3}, {1, 0, 0, 1}, 0.3f);
+
+    render();
+    EXPECT_EQ(snap.target->rendered_frames, 0u) << "without a request the target is left alone";
+    EXPECT_TRUE(snap.target->rgba.empty());
+
+    snap.render_once_requested = true;
+    render();
+    EXPECT_FALSE(snap.render_once_requested);
+    EXPECT_EQ(snap.target->rendered_frames, 1u);
+    ASSERT_EQ(snap.target->rgba.size(), 40u * 20u * 4u);
+    auto texel = [&](int x, int y) {
+        const std::uint8_t* p = &snap.target->rgba[(static_cast<std::size_t>(y) * 40 + static_cast<std::size_t>(x)) * 4];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    EXPECT_GT(texel(20, 10)[0], 240);  // the red marker in the middle
+    EXPECT_GT(texel(2, 2)[2], 240);    // the snapshot camera's own clear colour around it
+    // The screen still shows only the screen camera.
+    EXPECT_TRUE(is(2, 2, 0, 255, 0));
+
+    render();
+    EXPECT_EQ(snap.target->rendered_frames, 1u) << "once means once";
+}
+
+TEST_F(camera_test, only_running_components_on_active_nodes_outside_templates_are_drawn) {
+    add_camera({0, 0, 0});
+    mesh_renderer& m = marker({0, 0, 3}, {1, 0, 0, 1});
+    render();
+    ASSERT_TRUE(is(32, 24, 255, 0, 0));
+
+    m.set_enabled(false);
+    render();
+    EXPECT_TRUE(is(32, 24, 0, 0, 0)) << "disabled component";
+    m.set_enabled(true);
+
+    node* parent = scene->create_node("parent");
+    m.owner().set_parent(parent);
+    parent->set_active(false);
+    render();
+    EXPECT_TRUE(is(32, 24, 0, 0, 0)) << "inactive ancestor";
+    parent->set_active(true);
+    render();
+    EXPECT_TRUE(is(32, 24, 255, 0, 0));
+
+    m.owner().set_parent(&scene->template_root());
+    scene->template_root().set_active(true);  // even a template root made active stays unseen
+    render();
+    EXPECT_TRUE(is(32, 24, 0, 0, 0)) << "template";
+}
+
+}  // namespace
+}  // namespace lumetta::testing
