@@ -121,5 +121,9 @@ void register_platform_components(component_registry& registry);
 void register_widget_components(component_registry& registry);
 // The studio's kinds (sys, girl, bone_angle, ui_save, ...).
 void register_studio_components(component_registry& registry);
+// The main view's, the shell panels' and the physics kinds (ui_player, ui_policy, sphere_collider, ...).
+void register_mainview_components(component_registry& registry);
+// The character panels' and lists' kinds (ui_girl, ui_bone_angle, ui_model, ui_poser, ui_face).
+void register_panel_components(component_registry& registry);
 
 }  // namespace lumetta
