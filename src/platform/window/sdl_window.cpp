@@ -1,0 +1,127 @@
+#include "platform/window/sdl_window.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine_log.h"
+
+namespace lumetta {
+
+glm::ivec4 letterbox(glm::ivec2 src, glm::ivec2 dst) {
+    if (src.x <= 0 || src.y <= 0 || dst.x <= 0 || dst.y <= 0) return {0, 0, 0, 0};
+    // Compare aspects in integers so that equal aspects give the whole area exactly.
+    const long long lhs = static_cast<long long>(src.x) * dst.y, rhs = static_cast<long long>(dst.x) * src.y;
+    int w = dst.x, h = dst.y;
+    if (lhs > rhs) h = std::max(1, static_cast<int>(std::lround(static_cast<double>(dst.x) * src.y / src.x)));
+    else if (lhs < rhs) w = std::max(1, static_cast<int>(std::lround(static_cast<double>(dst.y) * src.x / src.y)));
+    return {(dst.x - w) / 2, (dst.y - h) / 2, w, h};
+}
+
+std::unique_ptr<sdl_window> sdl_window::create(engine_log& log, const options& opts, std::string& error) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("SDL video cannot start: ") + SDL_GetError();
+        log.error("sdl_window: " + error);
+        return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // The scene has its own depth buffers; the window's only shows the finished picture.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+
+    const glm::ivec2 size = opts.size.value_or(opts.default_size);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (opts.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    flags |= opts.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    auto w = std::unique_ptr<sdl_window>(new sdl_window());
+    w->m_log = &log;
+    w->m_window = SDL_CreateWindow(opts.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   std::max(1, size.x), std::max(1, size.y), flags);
+    if (!w->m_window) {
+        error = std::string("SDL cannot open a window: ") + SDL_GetError();
+        log.error("sdl_window: " + error);
+        return nullptr;
+    }
+    w->m_context = SDL_GL_CreateContext(w->m_window);
+    if (!w->m_context) {
+        error = std::string("no OpenGL 3.3 core context for the window: ") + SDL_GetError();
+        log.error("sdl_window: " + error);
+        return nullptr;
+    }
+    if (SDL_GL_MakeCurrent(w->m_window, w->m_context) != 0) {
+        error = std::string("cannot make the window's GL context current: ") + SDL_GetError();
+        log.error("sdl_window: " + error);
+        return nullptr;
+    }
+    // Some servers (Xvfb among them) refuse a swap interval; the window works without one.
+    if (SDL_GL_SetSwapInterval(opts.vsync ? 1 : 0) != 0 && opts.vsync) SDL_GL_SetSwapInterval(0);
+    const glm::ivec2 d = w->drawable_size();
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    log.info("sdl_window: " + std::to_string(d.x) + "x" + std::to_string(d.y) + " drawable, " +
+             (renderer ? renderer : "?") + " / " + (version ? version : "?"));
+    return w;
+}
+
+sdl_window::~sdl_window() {
+    if (m_context) SDL_GL_DeleteContext(m_context);
+    if (m_window) SDL_DestroyWindow(m_window);
+    // Video stays initialised: other windows (and tests opening one after another) share it.
+}
+
+bool sdl_window::make_current() { return SDL_GL_MakeCurrent(m_window, m_context) == 0; }
+
+glm::ivec2 sdl_window::drawable_size() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(m_window, &w, &h);
+    return {w, h};
+}
+
+glm::ivec2 sdl_window::window_size() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(m_window, &w, &h);
+    return {w, h};
+}
+
+void sdl_window::poll_events(const std::function<void(const SDL_Event&)>& callback) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        if (callback) callback(e);
+}
+
+void sdl_window::blit(GLuint src_fbo, glm::ivec2 src_size) {
+    const glm::ivec2 d = drawable_size();
+    m_picture = letterbox(src_size, d);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glViewport(0, 0, d.x, d.y);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (src_fbo && m_picture.z > 0 && m_picture.w > 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, src_fbo);
+        // Linear filtering: the working resolution is usually smaller than the window.
+        glBlitFramebuffer(0, 0, src_size.x, src_size.y, m_picture.x, m_picture.y, m_picture.x + m_picture.z,
+                          m_picture.y + m_picture.w, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void sdl_window::swap() { SDL_GL_SwapWindow(m_window); }
+
+std::optional<glm::vec2> sdl_window::window_to_picture(glm::vec2 p, glm::ivec2 src_size) const {
+    const glm::ivec2 win = window_size(), d = drawable_size();
+    if (win.x <= 0 || win.y <= 0) return std::nullopt;
+    const glm::ivec4 rect = letterbox(src_size, d);
+    if (rect.z <= 0 || rect.w <= 0) return std::nullopt;
+    // Window points to drawable pixels, flipped to a bottom-left origin.
+    const float dx = p.x * static_cast<float>(d.x) / win.x;
+    const float dy = static_cast<float>(d.y) - p.y * static_cast<float>(d.y) / win.y;
+    const float u = (dx - rect.x) / rect.z, v = (dy - rect.y) / rect.w;
+    if (u < 0.0f || u > 1.0f || v < 0.0f || v > 1.0f) return std::nullopt;
+    return glm::vec2(u * src_size.x, v * src_size.y);
+}
+
+}  // namespace lumetta
