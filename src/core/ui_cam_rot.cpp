@@ -1,0 +1,46 @@
+#include "core/ui_cam_rot.h"
+
+#include "character/bone_angle.h"
+#include "core/ui_player.h"
+#include "platform/scene/node.h"
+#include "platform/scene/render_components.h"
+
+namespace lumetta {
+
+namespace {
+constexpr float pitch_limit_deg = 60.0f;
+
+bone_angle* angles_of(camera* cam) { return cam ? cam->owner().get<bone_angle>() : nullptr; }
+}  // namespace
+
+void ui_cam_rot::on_press(const pointer_event& e) {
+    if (e.touch_count > 1) return;
+    bone_angle* angles = angles_of(m_player_cam);
+    if (!angles) return;
+    m_start_position = e.position;
+    m_cam_angle = angles->m_angle;
+    m_old_cam_angle = angles->m_angle;
+}
+
+void ui_cam_rot::on_drag(const pointer_event& e) {
+    bone_angle* angles = angles_of(m_player_cam);
+    if (!angles) return;
+    const glm::vec2 d = (m_start_position - e.position) * m_angle_speed;
+    // The third component is 1, so a turned camera mixes a little of its own axis into the turn.
+    const glm::vec3 r = m_player_cam->owner().local_rotation() * glm::vec3(d.x, d.y, 1.0f);
+    m_cam_angle.x = ClampAngle(m_old_cam_angle.x - r.y, -pitch_limit_deg, pitch_limit_deg);
+    m_cam_angle.y = m_old_cam_angle.y - r.x;
+    m_cam_angle.z = m_player_cam->owner().local_euler_deg().z;
+    angles->m_angle = m_cam_angle;
+}
+
+void ui_cam_rot::on_click(const pointer_event& e) {
+    if (m_ui_player) m_ui_player->on_tap(e);
+}
+
+void ui_cam_rot::remap(const reference_map& refs) {
+    refs.fix(m_player_cam);
+    refs.fix(m_ui_player);
+}
+
+}  // namespace lumetta

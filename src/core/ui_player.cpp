@@ -1,0 +1,122 @@
+#include "core/ui_player.h"
+
+#include <functional>
+#include <string>
+
+#include "background/ui_back.h"
+#include "persistence/ui_save.h"
+#include "platform/engine.h"
+#include "platform/engine_log.h"
+#include "platform/physics/character_controller.h"
+#include "platform/physics/ray_cast.h"
+#include "platform/scene/node.h"
+#include "platform/scene/render_components.h"
+#include "platform/scene/world.h"
+#include "platform/ui/binding.h"
+#include "platform/ui/button.h"
+#include "platform/ui/joystick.h"
+#include "platform/ui/pointer_handler.h"
+#include "platform/ui/slider.h"
+
+namespace lumetta {
+
+namespace {
+void show(node* n) {
+    if (n) n->set_active(true);
+}
+void hide(node* n) {
+    if (n) n->set_active(false);
+}
+}  // namespace
+
+void ui_player::start() {
+    node& view = owner();
+    auto missing = [&](const char* path, const char* kind) {
+        scene().log().error("main view '" + view.path() + "': no " + kind + " at '" + path + "'");
+    };
+
+    node* height_node = view.find("height/value");
+    slider* height = height_node ? height_node->get<slider>() : nullptr;
+    if (!height) missing("height/value", "slider");
+    else if (m_player_cam) {
+        // The range is the scene's; the slider starts at the camera's height when the view starts.
+        bind_slider(height, std::nullopt, m_player_cam->owner().local_position().y, [this](float y) {
+            node& cam = m_player_cam->owner();
+            glm::vec3 p = cam.local_position();
+            p.y = y;
+            cam.set_local_position(p);
+        });
+    }
+
+    auto tool = [&](const char* path, std::function<void()> handler) {
+        node* n = view.find(path);
+        button* b = n ? n->get<button>() : nullptr;
+        if (!b) return missing(path, "button");
+        bind_button(b, std::move(handler));
+    };
+    tool("tool/cam", [this] { hide_all(); autosave(); show(m_cam_node); });
+    tool("tool/girl", [this] { hide_all(); autosave(); show(m_ui_girl_node); });
+    tool("tool/light", [this] { hide_all(); autosave(); show(m_ui_add_light_node); });
+    tool("tool/back", [this] { hide_all(); autosave(); show(m_ui_back ? &m_ui_back->owner() : nullptr); });
+    tool("tool/photo", [this] { autosave(); show(m_hd_select_node); });
+    tool("tool/save", [this] { autosave(); show(m_ui_save ? &m_ui_save->owner() : nullptr); });
+    tool("tool/debug", [this] { show(m_ui_debug); });
+}
+
+void ui_player::update() {
+    const glm::vec2 stick = m_joy ? m_joy->direction() : glm::vec2(0.0f);
+    glm::vec3 m(stick.x, 0.0f, stick.y);
+    if (const engine* services = scene().services()) {
+        // Tested in this order, so the last held one wins.
+        const input_state& in = services->input;
+        if (in.key('W')) m = {0, 0, 1};
+        if (in.key('S')) m = {0, 0, -1};
+        if (in.key('A')) m = {-1, 0, 0};
+        if (in.key('D')) m = {1, 0, 0};
+    }
+    if (!m_player_cam || !m_characterController) return;
+    const glm::vec3 v = m_player_cam->owner().local_rotation() * -m * m_move_speed;
+    m_characterController->simple_move(v);
+}
+
+void ui_player::hide_all() {
+    hide(m_light_node);
+    hide(m_cam_node);
+    hide(m_ui_girl_node);
+    hide(m_ui_add_light_node);
+}
+
+void ui_player::on_tap(const pointer_event& e) {
+    if (!m_player_cam) return;
+    const engine* services = scene().services();
+    const glm::ivec2 resolution = services ? services->screen.resolution() : glm::ivec2(1067, 600);
+    const ray r = m_player_cam->screen_point_to_ray(e.position, resolution);
+    const auto hit = physics::ray_cast(scene(), r);
+    if (!hit || hit->node->tag() != light_tag) return;
+    hide_all();
+    // The light sits on the collider's node or the nearest ancestor that has one; without one the
+    // light editor has nothing to bind and stays shut.
+    m_picked_light = hit->node->get_in_parents<light>();
+    if (m_picked_light) show(m_light_node);
+}
+
+void ui_player::autosave() {
+    if (m_ui_save) m_ui_save->save_temp();
+}
+
+void ui_player::remap(const reference_map& refs) {
+    refs.fix(m_player_cam);
+    refs.fix(m_characterController);
+    refs.fix(m_joy);
+    refs.fix(m_light_node);
+    refs.fix(m_cam_node);
+    refs.fix(m_ui_girl_node);
+    refs.fix(m_ui_add_light_node);
+    refs.fix(m_ui_save);
+    refs.fix(m_ui_back);
+    refs.fix(m_hd_select_node);
+    refs.fix(m_ui_debug);
+    refs.fix(m_picked_light);
+}
+
+}  // namespace lumetta

@@ -1,0 +1,53 @@
+// The main view: walks the camera rig with the joystick or the W, S, A, D keys, sets the camera
+// height from its slider, opens the editing panels from the tool bar (autosaving first), and opens
+// the light editor on a light tapped in the 3D view.
+#pragma once
+
+#include "platform/scene/component.h"
+
+namespace lumetta {
+
+class camera;
+class character_controller;
+class joystick;
+class light;
+class ui_back;
+class ui_save;
+struct pointer_event;
+
+class ui_player : public component_base<ui_player> {
+public:
+    static constexpr const char* light_tag = "light";
+
+    camera* m_player_cam = nullptr;
+    float m_move_speed = 1.0f;  // units per second at full joystick deflection
+    character_controller* m_characterController = nullptr;
+    joystick* m_joy = nullptr;
+    // Panels by node until their components exist; showing a panel is activating its node.
+    node* m_light_node = nullptr;          // light editor
+    node* m_cam_node = nullptr;            // camera panel
+    node* m_ui_girl_node = nullptr;        // character panel
+    node* m_ui_add_light_node = nullptr;   // light list
+    ui_save* m_ui_save = nullptr;
+    ui_back* m_ui_back = nullptr;
+    node* m_hd_select_node = nullptr;      // photo quality chooser
+    node* m_ui_debug = nullptr;
+
+    // The light the last tap picked, for the light editor to bind; null when it had none.
+    light* m_picked_light = nullptr;
+
+    void start() override;   // binds the height slider and the tool bar, once
+    void update() override;  // the walk
+    void remap(const reference_map& refs) override;
+
+    // Hides the light editor, the camera panel, the character panel and the light list; the
+    // background panel, the save panel, the photo chooser and the debug panel stay as they are.
+    void hide_all();
+    // A tap on the look-around surface: a light under it opens the light editor on that light.
+    void on_tap(const pointer_event& e);
+
+private:
+    void autosave();
+};
+
+}  // namespace lumetta
