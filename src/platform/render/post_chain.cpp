@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/engine_log.h"
@@ -24,11 +25,14 @@ namespace {
 // The largest blur radius, as a fraction of the image height, so a photo at another resolution
 // shows the same picture as the view. Bigger circles than this are clipped to it.
 constexpr float max_blur_radius_of_height = 0.04f;
-// Rings of the disc kernel of the depth-of-field gather: 1 + 7 + 14 taps.
-constexpr int dof_rings = 2;
-constexpr int dof_taps = 1 + 7 * dof_rings * (dof_rings + 1) / 2;
-// The gather reads a coarser level of its source where its taps lie far apart, so that each tap
-// covers the gap to the next and a bright point blurs into a disc instead of a ring of dots.
+// The depth-of-field gather: a centre tap and a ring of eight at this fraction of the blur radius.
+// Each tap reads a coarser level of the source, whose texels are this fraction of the radius wide,
+// so the taps overlap into a filled disc (a bright point turns into a soft disc, not a ring of
+// dots) at a cost the CPU rasteriser can afford: every tap is a large part of a frame there.
+constexpr int dof_ring_taps = 8;
+constexpr float dof_ring_radius = 0.62f;
+constexpr float dof_texel_of_radius = 0.7f;
+constexpr int dof_taps = 1 + dof_ring_taps;
 constexpr int dof_source_levels = 4;
 // The bloom pyramid starts at half resolution and stops at this many levels or at 2 pixels.
 constexpr int max_bloom_levels = 5;
@@ -133,6 +137,7 @@ uniform sampler2D u_near;
 uniform int u_tile;
 uniform vec3 u_kernel[DOF_TAPS];   // unit disc offset, distance from the centre
 uniform float u_max_lod;
+uniform float u_texel_of_radius;
 in vec2 v_uv;
 layout(location = 0) out vec4 o_color;
 #ifdef BLOOM_OUT
@@ -144,7 +149,7 @@ void main() {
     float reach = max(abs(s0.a), texelFetch(u_near, ivec2(gl_FragCoord.xy) / u_tile, 0).r);
     vec4 result = vec4(s0.rgb, 0.0);
     if (reach >= 0.25) {
-        float lod = clamp(log2(reach / float(DOF_RINGS)), 0.0, u_max_lod);
+        float lod = clamp(log2(reach * u_texel_of_radius), 0.0, u_max_lod);
         vec4 far_sum = vec4(0.0);
         vec4 near_sum = vec4(0.0);
         for (int i = 0; i < DOF_TAPS; ++i) {
@@ -167,20 +172,14 @@ void main() {
 }
 )";
 
-// First bloom level at half resolution, when there is no depth of field to produce it: four
-// bilinear taps make a 4x4 box of full-resolution pixels, each thresholded on its own so that a
-// small highlight blooms whatever its neighbours.
+// First bloom level at half resolution, when there is no depth of field to produce it: one
+// bilinear tap at the corner of four scene pixels averages them, then the threshold applies.
 constexpr const char* bloom_prefilter_fs = R"(
 uniform sampler2D u_color;
 in vec2 v_uv;
 out vec4 o_color;
 void main() {
-    vec2 texel = 1.0 / vec2(textureSize(u_color, 0));
-    vec3 sum = above_threshold(finite(texture(u_color, v_uv + texel * vec2(-1.0, -1.0)).rgb));
-    sum += above_threshold(finite(texture(u_color, v_uv + texel * vec2(1.0, -1.0)).rgb));
-    sum += above_threshold(finite(texture(u_color, v_uv + texel * vec2(-1.0, 1.0)).rgb));
-    sum += above_threshold(finite(texture(u_color, v_uv + texel * vec2(1.0, 1.0)).rgb));
-    o_color = vec4(sum * 0.25, 1.0);
+    o_color = vec4(above_threshold(finite(texture(u_color, v_uv).rgb)), 1.0);
 }
 )";
 
@@ -323,17 +322,12 @@ std::string final_defines(unsigned features) {
     return d;
 }
 
-// The gather's disc: a centre tap and rings of 7, 14, ... taps, each ring turned by half a step
-// against the last so that the taps do not line up into spokes.
+// The gather's taps: offset in units of the blur radius, and distance from the centre.
 std::vector<glm::vec3> disc_kernel() {
     std::vector<glm::vec3> taps{{0.0f, 0.0f, 0.0f}};
-    for (int ring = 1; ring <= dof_rings; ++ring) {
-        const int count = 7 * ring;
-        const float radius = static_cast<float>(ring) / dof_rings;
-        for (int i = 0; i < count; ++i) {
-            const float angle = 6.2831853f * (static_cast<float>(i) + 0.5f * static_cast<float>(ring & 1)) / count;
-            taps.emplace_back(radius * std::cos(angle), radius * std::sin(angle), radius);
-        }
+    for (int i = 0; i < dof_ring_taps; ++i) {
+        const float angle = 6.2831853f * (static_cast<float>(i) + 0.5f) / dof_ring_taps;
+        taps.emplace_back(dof_ring_radius * std::cos(angle), dof_ring_radius * std::sin(angle), dof_ring_radius);
     }
     return taps;
 }
@@ -345,20 +339,20 @@ struct target {
     GLuint texture = 0;
     GLuint fbo = 0;
     glm::ivec2 size{0};
-
-    int levels = 1;
+    int levels = 1;  // mip levels, the first at `size`
 
     bool create(glm::ivec2 s, GLenum internal_format, GLenum format, int mip_levels = 1) {
         size = s;
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
         levels = 0;
-        for (glm::ivec2 l = s; levels < mip_levels; l = glm::max(l / 2, glm::ivec2(1)), ++levels) {
-            glTexImage2D(GL_TEXTURE_2D, levels, static_cast<GLint>(internal_format), l.x, l.y, 0, format, GL_HALF_FLOAT,
-                         nullptr);
-            if (l.x == 1 && l.y == 1) break;
+        glm::ivec2 l = s;
+        while (levels < mip_levels) {
+            glTexImage2D(GL_TEXTURE_2D, levels++, static_cast<GLint>(internal_format), l.x, l.y, 0, format,
+                         GL_HALF_FLOAT, nullptr);
+            if (l == glm::ivec2(1)) break;
+            l = glm::max(l / 2, glm::ivec2(1));
         }
-        levels = std::max(levels, 1);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
         glBindTexture(GL_TEXTURE_2D, 0);
         glGenFramebuffers(1, &fbo);
@@ -423,6 +417,18 @@ struct size_targets {
     }
 };
 
+// Texture units. Each pass reads its inputs under these sampler names, one unit each.
+enum unit : GLint {
+    unit_color = 0, unit_depth = 1, unit_dof = 2, unit_bloom_fine = 3, unit_bloom_coarse = 4,  // final pass
+    unit_src = 0, unit_near = 1, unit_fine = 0, unit_coarse = 1,                              // the others
+};
+constexpr GLint unit_count = 5;
+constexpr std::pair<const char*, unit> sampler_units[] = {
+    {"u_color", unit_color}, {"u_depth", unit_depth}, {"u_dof", unit_dof}, {"u_bloom_fine", unit_bloom_fine},
+    {"u_bloom_coarse", unit_bloom_coarse}, {"u_src", unit_src}, {"u_near", unit_near}, {"u_fine", unit_fine},
+    {"u_coarse", unit_coarse},
+};
+
 // A compiled pass with the uniform locations it sets each frame.
 struct pass {
     std::unique_ptr<gl_program> program;
@@ -441,21 +447,10 @@ struct pass {
         white = program->uniform("u_white");
         vignette = program->uniform("u_vignette");
         max_lod = program->uniform("u_max_lod");
-        // Every pass names its inputs from this list, each on its own unit.
-        const char* samplers[] = {"u_color", "u_depth", "u_dof", "u_bloom_fine", "u_bloom_coarse",
-                                  "u_src", "u_near", "u_fine", "u_coarse"};
-        const GLint units[] = {0, 1, 2, 3, 4, 0, 1, 0, 1};
-        for (int i = 0; i < 9; ++i) program->bind_sampler(samplers[i], units[i]);
+        for (const auto& [name, u] : sampler_units) program->bind_sampler(name, u);
         return true;
     }
 };
-
-// Texture units, as pass::build binds the sampler names to them.
-enum unit : GLint {
-    unit_color = 0, unit_depth = 1, unit_dof = 2, unit_bloom_fine = 3, unit_bloom_coarse = 4,
-    unit_src = 0, unit_near = 1, unit_fine = 0, unit_coarse = 1,
-};
-constexpr GLint unit_count = 5;
 
 }  // namespace
 
@@ -501,6 +496,8 @@ struct post_chain::impl {
             oldest->destroy();
             sizes.erase(oldest);
         }
+        // Errors left by earlier drawing must not count against the new targets.
+        gl_check(*log, "post_chain: before creating targets (an earlier call failed)");
         size_targets& t = sizes.emplace_back();
         t.last_used = frame;
         t.ok = t.create(size);
@@ -601,8 +598,7 @@ bool post_chain::init(engine_log& log) {
     release();
     impl& m = *m_impl;
     m.log = &log;
-    const std::string taps =
-        "#define DOF_TAPS " + std::to_string(dof_taps) + "\n#define DOF_RINGS " + std::to_string(dof_rings) + "\n";
+    const std::string taps = "#define DOF_TAPS " + std::to_string(dof_taps) + "\n";
     bool ok = m.dof_prefilter.build(log, "post dof prefilter", dof_prefilter_fs, "") &&
               m.dof_near_rows.build(log, "post dof near rows", dof_near_fs, "#define ROWS 1\n") &&
               m.dof_near_columns.build(log, "post dof near columns", dof_near_fs, "") &&
@@ -620,6 +616,7 @@ bool post_chain::init(engine_log& log) {
     for (const pass* p : {&m.dof_gather, &m.dof_gather_bloom}) {
         p->program->use();
         glUniform3fv(p->program->uniform("u_kernel"), static_cast<GLsizei>(kernel.size()), &kernel[0].x);
+        glUniform1f(p->program->uniform("u_texel_of_radius"), dof_texel_of_radius);
     }
     glUseProgram(0);
 
@@ -708,7 +705,9 @@ void post_chain::run(const post_inputs& in) {
     if (bloom) m.run_bloom(in, *bloom, dof != nullptr, *t);
 
     final->program->use();
-    m.bind(unit_color, in.hdr_color, m.linear_sampler);
+    // One scene pixel per output pixel needs no filtering, and filtering costs on a CPU rasteriser.
+    const bool one_to_one = in.size == glm::ivec2(in.output_rect.z, in.output_rect.w);
+    m.bind(unit_color, in.hdr_color, one_to_one ? m.nearest_sampler : m.linear_sampler);
     if (dof) {
         m.set_lens(*final, in, *dof);
         m.bind(unit_depth, in.depth, m.nearest_sampler);

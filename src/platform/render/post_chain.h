@@ -20,7 +20,9 @@ struct post_inputs {
     GLuint depth = 0;
     glm::ivec2 size{0};    // of the two textures
     float near_m = 0.05f, far_m = 200.0f;  // the camera's clip planes, to linearise depth
-    float fov_deg = 60.0f;                 // the camera's vertical field of view
+    // The camera's vertical field of view. The lens model does not need it: its 24 mm sensor
+    // height maps to the image height whatever the view angle.
+    float fov_deg = 60.0f;
     const post_profile* profile = nullptr; // null: tone map only
     GLuint output_fbo = 0;                 // RGBA8 framebuffer that receives the sRGB image
     glm::ivec4 output_rect{0};             // x, y, w, h in output_fbo pixels
@@ -33,10 +35,12 @@ public:
     post_chain(const post_chain&) = delete;
     post_chain& operator=(const post_chain&) = delete;
 
-    // Compiles the shaders in the current context; false (and an error line) when that fails.
+    // Compiles the shaders in the current context; false (and an error line) when that fails,
+    // and run() then draws nothing.
     bool init(engine_log& log);
-    // Runs the effects the profile has active. Leaves the output framebuffer bound and blending,
-    // depth and scissor tests off. Intermediate targets are kept per input size.
+    // Runs the effects the profile has active; an inactive effect costs nothing. Leaves the
+    // output framebuffer bound with the viewport on output_rect, and blending, depth, stencil,
+    // scissor and face culling off. Intermediate targets are kept for the last few input sizes.
     void run(const post_inputs& in);
     // Frees every GL object; init() may be called again afterwards.
     void release();
