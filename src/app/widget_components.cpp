@@ -111,9 +111,10 @@ void register_widget_components(component_registry& r) {
         f.value("interactable", s.interactable);
         std::string direction;
         f.value("direction", direction);
-        if (direction == "vertical") s.direction = slider_direction::bottom_to_top;
-        else if (direction == "horizontal" || direction.empty()) s.direction = slider_direction::left_to_right;
-        else f.error("direction '" + direction + "' is not horizontal or vertical");
+        if (direction == "vertical" || direction == "bottom_to_top") s.direction = slider_direction::bottom_to_top;
+        else if (direction == "horizontal" || direction == "left_to_right" || direction.empty())
+            s.direction = slider_direction::left_to_right;
+        else f.error("direction '" + direction + "' is not horizontal (left_to_right) or vertical (bottom_to_top)");
         s.set_range(lo, hi);
         s.set_value_silently(v);
     });

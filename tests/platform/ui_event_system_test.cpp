@@ -223,6 +223,31 @@ TEST_F(ui_events, describe_cover_names_what_lies_over_a_control) {
     EXPECT_EQ(f.events.describe_cover(*ok, {200, 200}), "") << "a background that lets taps through covers nothing";
 }
 
+TEST_F(ui_events, control_paths_resolve_below_the_top_most_shown_panel_first) {
+    // Two panels with the same control path; a third, hidden, has a path of its own.
+    node* main = f.panel("main");
+    node* editor = f.panel("editor");
+    node* hidden = f.panel("hidden");
+    for (node* p : {main, editor, hidden}) f.box(f.box(p, "tool", {100, 100}, {100, 100}), "close", {50, 50}, {40, 40});
+    f.box(hidden, "only_here", {300, 300}, {40, 40});
+    hidden->set_active(false);
+    std::string error;
+    EXPECT_EQ(f.events.find_control("tool/close", error), editor->find("tool/close"));
+    main->set_active(false);
+    main->set_active(true);
+    EXPECT_EQ(f.events.find_control("tool/close", error), main->find("tool/close")) << "shown last, so on top";
+    EXPECT_EQ(f.events.find_control("editor/tool/close", error), editor->find("tool/close")) << "a full path";
+    EXPECT_EQ(f.events.find_control("ui/editor/tool/close", error), editor->find("tool/close"));
+
+    EXPECT_EQ(f.events.find_control("only_here", error), nullptr);
+    EXPECT_NE(error.find("hidden"), std::string::npos) << error;
+    EXPECT_EQ(f.events.find_control("tool/open", error), nullptr);
+    EXPECT_NE(error.find("no control 'tool/open'"), std::string::npos) << error;
+    main->find("tool")->set_active(false);
+    EXPECT_EQ(f.events.find_control("tool/close", error), editor->find("tool/close"))
+        << "a hidden control on the top panel gives way to the next panel's";
+}
+
 TEST_F(ui_events, a_target_destroyed_while_pressed_gets_nothing_more) {
     node* a = f.box(f.ui, "a", {200, 200}, {120, 60});
     record(a);

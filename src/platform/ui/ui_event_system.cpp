@@ -261,6 +261,36 @@ std::string ui_event_system::describe_cover(const node& control, glm::vec2 p) co
     return "covered at " + point_text(p) + " by '" + target->path() + "'";
 }
 
+node* ui_event_system::find_control(const std::string& path, std::string& error) const {
+    if (path.empty()) {
+        error = "no control path given";
+        return nullptr;
+    }
+    const std::vector<node*> panels = panels_bottom_first();
+    node* hidden = nullptr;
+    // Below the shown panels, the top-most first.
+    for (auto it = panels.rbegin(); it != panels.rend(); ++it) {
+        node* found = (*it)->find(path);
+        if (!found) continue;
+        if ((*it)->active_in_hierarchy() && found->active_in_hierarchy()) return found;
+        if (!hidden) hidden = found;
+    }
+    // A full path from a UI root, with or without the root's own name in front.
+    for (node* panel : panels) {
+        node* root = panel->parent();
+        if (!root) continue;
+        node* found = root->find(path);
+        const std::string prefix = root->name() + "/";
+        if (!found && path.rfind(prefix, 0) == 0) found = root->find(path.substr(prefix.size()));
+        if (!found) continue;
+        if (found->active_in_hierarchy()) return found;
+        if (!hidden) hidden = found;
+    }
+    if (hidden) error = "'" + path + "' is hidden ('" + hidden->path() + "')";
+    else error = "no control '" + path + "' below the shown panels";
+    return nullptr;
+}
+
 text_entry* ui_event_system::focused_entry() const {
     node* n = m_focus_node ? m_world.find_node(m_focus_node) : nullptr;
     if (!n || !n->active_in_hierarchy()) return nullptr;

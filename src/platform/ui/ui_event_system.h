@@ -51,7 +51,11 @@ public:
     // Empty when a press at p reaches `control` (or a node below it); otherwise says what is there
     // instead, naming the covering node's path.
     std::string describe_cover(const node& control, glm::vec2 p) const;
-    // The UI roots of the world, each with the panels in stacking order, bottom first.
+    // A control path as panels use it ("tool/light", "Content/List/spot"), looked up below the shown
+    // panels, the top-most first, then as a full path from the UI root (with or without the root's
+    // name). Null when unknown or hidden, with the reason in error.
+    node* find_control(const std::string& path, std::string& error) const;
+    // The UI roots' children (panels and dialogs) in stacking order, bottom first, hidden ones too.
     std::vector<node*> panels_bottom_first() const;
     text_entry* focused_entry() const;
     // The front end starts SDL text input while this is true.
