@@ -2,8 +2,12 @@
 
 #include "character/bone_angle.h"
 #include "character/girl.h"
+#include "character/panel_layout.h"
 #include "core/sys.h"
 #include "core/text_forms.h"
+#include "core/ui_cam_rot.h"
+#include "core/ui_double_select.h"
+#include "core/ui_input.h"
 #include "persistence/scene_record_walk.h"
 #include "platform/engine.h"
 #include "platform/engine_log.h"
@@ -11,6 +15,9 @@
 #include "platform/scene/node.h"
 #include "platform/scene/render_components.h"
 #include "platform/scene/world.h"
+#include "platform/ui/binding.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
 
 namespace lumetta {
 
@@ -234,6 +241,124 @@ bool ui_save::load_temp() {
         return false;
     }
     return true;
+}
+
+// ---- the panel ----
+
+void ui_save::remap(const reference_map& refs) {
+    refs.fix(m_lights);
+    refs.fix(m_back);
+    refs.fix(m_ui_cam_rot);
+    refs.fix(m_save_list);
+}
+
+void ui_save::init() {
+    // A ui_save without a list container is the record writer alone (no panel to build).
+    if (!m_save_list) return;
+    engine_log& log = scene().log();
+    node& panel = owner();
+    persistent_store* store = store_of(scene());
+    const std::string list = store ? store->get_string("list") : std::string{};
+    log.info("save list: " + list);
+
+    sys* hub = sys::_instance;
+    // Hidden first, so the old entries neither show nor take taps in the frame they still exist.
+    for (const auto& entry : m_save_list->children()) entry->set_active(false);
+    if (hub) hub->remove_child(m_save_list);
+
+    node* entry_template = panel.find("save");
+    if (!entry_template) log.error("save panel '" + panel.path() + "': no entry template 'save'");
+    for (const std::string& name : split_fields(list)) {
+        if (name.empty() || !entry_template) continue;
+        node* entry = scene().instantiate(*entry_template, m_save_list);
+        node* text = entry->child(0);
+        if (label* l = text ? text->get<label>() : nullptr) l->text = name;
+        entry->set_name(name);
+        entry->set_local_scale(glm::vec3(1.0f));
+        entry->set_local_position(glm::vec3(0.0f));
+        entry->set_active(true);
+        button* b = entry->get<button>();
+        if (!b) {
+            log.error("save panel '" + panel.path() + "': the entry template 'save' holds no button");
+            continue;
+        }
+        // The entry's own name says which save it loads, as the list's key.
+        const std::uint64_t entry_id = entry->id();
+        b->add_listener([this, entry_id] {
+            if (const node* e = scene().find_node(entry_id)) ask_to_load(e->name());
+        });
+    }
+
+    node* save_button = panel.find("Content/List/save");
+    if (!bind_button(save_button ? save_button->get<button>() : nullptr, [this] { ask_for_name(); }))
+        log.error("save panel '" + panel.path() + "': no button at 'Content/List/save'");
+    node* close = panel.find("close");
+    if (!bind_button(close ? close->get<button>() : nullptr, [this] { owner().set_active(false); }))
+        log.error("save panel '" + panel.path() + "': no button at 'close'");
+    lay_out_lists_now(panel);
+}
+
+void ui_save::ask_to_load(const std::string& name) {
+    sys* hub = sys::_instance;
+    ui_double_select* dialog = hub ? hub->m_double_select : nullptr;
+    if (!dialog) {
+        scene().log().error("save panel: no confirmation dialog to ask before loading '" + name + "'");
+        return;
+    }
+    dialog->owner().set_active(true);
+    if (dialog->m_text) dialog->m_text->text = hub->get_language(text_load_question);
+    dialog->m_Action = [this, name] {
+        // load() is all or nothing: on failure the scene is as it was, and the user is told.
+        if (!load(name)) tell(text_load_failed);
+    };
+}
+
+void ui_save::tell(std::int32_t text_id) {
+    sys* hub = sys::_instance;
+    ui_double_select* dialog = hub ? hub->m_double_select : nullptr;
+    if (!dialog) return;
+    dialog->owner().set_active(true);
+    if (dialog->m_text) dialog->m_text->text = hub->get_language(text_id);
+    dialog->m_Action = [] {};
+}
+
+void ui_save::set_name_dialog_message(const std::string& text) {
+    const sys* hub = sys::_instance;
+    node* message = hub && hub->m_ui_input ? hub->m_ui_input->owner().find("plane/message") : nullptr;
+    if (label* l = message ? message->get<label>() : nullptr) l->text = text;
+}
+
+void ui_save::ask_for_name() {
+    sys* hub = sys::_instance;
+    ui_input* dialog = hub ? hub->m_ui_input : nullptr;
+    if (!dialog) {
+        scene().log().error("save panel: no name dialog to save with");
+        return;
+    }
+    dialog->owner().set_active(true);
+    set_name_dialog_message("");
+    dialog->m_action = [this] {
+        sys* h = sys::_instance;
+        ui_input* d = h ? h->m_ui_input : nullptr;
+        if (!d || !d->m_text) {
+            scene().log().error("save panel: the name dialog has no text to read");
+            return;
+        }
+        const std::string name = d->m_text->text;
+        if (name.empty()) return;  // nothing typed: the dialog stays open
+        // The save list separates names with "|", so such a name could never be listed.
+        if (name.find('|') != std::string::npos) {
+            scene().log().info("save panel: the name '" + name + "' contains '|'; not saved");
+            set_name_dialog_message(h->get_language(text_bar_in_name));
+            return;
+        }
+        if (!save(name)) {
+            set_name_dialog_message(h->get_language(text_save_failed));
+            return;
+        }
+        d->owner().set_active(false);
+        init();
+    };
 }
 
 }  // namespace lumetta

@@ -1,5 +1,6 @@
 // The save panel and the scene record: writes the whole staged scene as one "|"-separated line
 // into the persistent store under a name, keeps the save list, and applies a stored record back.
+// As a panel it lists the saves, loads one after a confirmation and saves under a typed name.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,13 @@ public:
     node* m_back = nullptr;    // the background root
     ui_cam_rot* m_ui_cam_rot = nullptr;
     std::string m_temp;        // the default record, applied when nothing usable is stored
-    node* m_save_list = nullptr;
+    node* m_save_list = nullptr;  // the list entries' container; without one there is no panel
+
+    // Language-table numbers of what the panel tells the user.
+    static constexpr std::int32_t text_load_question = 10062;
+    static constexpr std::int32_t text_bar_in_name = 10300;
+    static constexpr std::int32_t text_load_failed = 10301;
+    static constexpr std::int32_t text_save_failed = 10302;
 
     // False, with a log line, when the name holds "|", the scene cannot be written, or the store
     // could not make it durable. Nothing is stored then.
@@ -40,7 +47,20 @@ public:
     bool apply_record(const std::string& text, std::string& error);
     static std::vector<std::string> split_fields(const std::string& text);
 
+    // ---- the panel ----
+    // Rebuilds the entries from the save list and rebinds the buttons; each showing runs it.
+    void init();
+    void on_enable() override { init(); }
+    void remap(const reference_map& refs) override;
+
 private:
+    void ask_to_load(const std::string& name);
+    void ask_for_name();
+    // The confirmation dialog again, as a notice: the text and an "ok" that only closes it.
+    void tell(std::int32_t text_id);
+    // The name dialog's message line (optional in its layout), empty to clear it.
+    void set_name_dialog_message(const std::string& text);
+
     std::int32_t m_ver = 102;
 };
 

@@ -1,0 +1,104 @@
+#include "character/ui_face.h"
+
+#include <optional>
+
+#include "character/girl.h"
+#include "character/panel_layout.h"
+#include "core/sys.h"
+#include "core/text_forms.h"
+#include "platform/engine_log.h"
+#include "platform/scene/node.h"
+#include "platform/scene/render_components.h"
+#include "platform/scene/world.h"
+#include "platform/ui/binding.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/slider.h"
+
+namespace lumetta {
+
+girl* ui_face::get_girl() const { return sys::_instance ? sys::_instance->m_girl : nullptr; }
+
+std::string ui_face::row_label(const std::string& name) {
+    // Byte offset of the first character after the prefix; UTF-8 continuation bytes don't count.
+    std::size_t characters = 0, at = 0;
+    while (at < name.size() && characters < name_prefix_length) {
+        ++at;
+        while (at < name.size() && (static_cast<unsigned char>(name[at]) & 0xC0) == 0x80) ++at;
+        ++characters;
+    }
+    if (characters < name_prefix_length) return name;
+    return name.substr(at);
+}
+
+void ui_face::init() {
+    node& panel = owner();
+    engine_log& log = scene().log();
+    auto missing = [&](const std::string& what) { log.error("expression panel '" + panel.path() + "': " + what); };
+    girl* g = get_girl();
+    node* row_template = panel.find("face");
+    if (!m_list) return missing("no row container");
+    if (!g) return missing("no current model");
+    if (!row_template) return missing("no row template 'face'");
+
+    node& list = m_list->owner();
+    for (const auto& row : list.children()) {
+        row->set_active(false);
+        scene().destroy(row.get());
+    }
+
+    const skinned_mesh* reference = g->m_meshs.empty() ? nullptr : g->m_meshs[0];
+    world& w = scene();
+    for (int i = 0; reference && i < reference->blend_shape_count(); ++i) {
+        node* row = w.instantiate(*row_template, &list);
+        node* tag = row->find("tag");
+        if (label* l = tag ? tag->get<label>() : nullptr) l->text = row_label(reference->blend_shape_name(i));
+        else missing("the row template has no label at 'tag'");
+        row->set_local_scale(glm::vec3(1.0f));
+        row->set_local_position(glm::vec3(0.0f));
+        row->set_active(true);
+        row->set_name(format_int(i));
+
+        node* value = row->find("value");
+        slider* s = value ? value->get<slider>() : nullptr;
+        if (!s) {
+            missing("the row template has no slider at 'value'");
+            continue;
+        }
+        // The index is read back from the row's name when the user moves the slider.
+        const std::uint64_t row_id = row->id();
+        bind_slider(s, std::nullopt, reference->weight(i), [this, &w, row_id](float weight) {
+            const node* r = w.find_node(row_id);
+            const std::optional<int> index = r ? parse_int(r->name()) : std::nullopt;
+            if (!index) {
+                scene().log().error("expression row '" + (r ? r->path() : std::string("?")) +
+                                    "': its name is not a blend-shape index");
+                return;
+            }
+            if (girl* current = get_girl()) current->set_blend(*index, weight);
+        });
+    }
+
+    node* restart = panel.find("Content/List/restart");
+    if (!bind_button(restart ? restart->get<button>() : nullptr, [this] {
+            if (girl* current = get_girl()) current->restart_blend();
+        }))
+        missing("no button at 'Content/List/restart'");
+    node* close = panel.find("close");
+    if (!bind_button(close ? close->get<button>() : nullptr, [this] { owner().set_active(false); }))
+        missing("no button at 'close'");
+}
+
+void ui_face::on_enable() {
+    init();
+    lay_out_lists_now(owner());
+}
+
+void ui_face::start() {
+    if (m_list) m_list->layout_now();
+}
+
+void ui_face::remap(const reference_map& refs) { refs.fix(m_list); }
+
+}  // namespace lumetta

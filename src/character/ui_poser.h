@@ -1,0 +1,26 @@
+// The pose list: one button per pose name of the current model, the last name read first; pressing
+// one plays that pose and shows its name in "name_poser".
+#pragma once
+
+#include "platform/scene/component.h"
+
+namespace lumetta {
+
+class girl;
+
+class ui_poser : public component_base<ui_poser> {
+public:
+    node* m_list = nullptr;  // where the rows go
+
+    // Rebuilds the rows from the model that is current now.
+    void init();
+
+    void on_enable() override;
+    void remap(const reference_map& refs) override { refs.fix(m_list); }
+
+private:
+    girl* get_girl() const;
+    void show_pose_name(const std::string& name);
+};
+
+}  // namespace lumetta

@@ -1,0 +1,221 @@
+// The save panel driven as a user drives it: through the script's UI actions (presses, typing) on the
+// whole studio built from assets/, with its store in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/script_ui_actions.h"
+#include "app/studio_app.h"
+#include "character/bone_angle.h"
+#include "character/girl.h"
+#include "core/sys.h"
+#include "core/ui_double_select.h"
+#include "core/ui_input.h"
+#include "persistence/ui_save.h"
+#include "platform/persistent_store.h"
+#include "platform/scene/node.h"
+#include "platform/ui/label.h"
+#include "support/studio_fixture.h"
+
+namespace lumetta {
+namespace {
+
+struct save_panel : ::testing::Test {
+    testing::temp_folder folder;
+    std::unique_ptr<studio_app> app;
+
+    void SetUp() override {
+        command_line cl;
+        cl.headless = true;
+        cl.data = folder.path() / "data";
+        cl.photos = folder.path() / "photos";
+        cl.language = "en_US.UTF-8";
+        cl.ads = false;
+        app = std::make_unique<studio_app>(cl);
+        app->log().set_echo_to_stderr(false);
+        ASSERT_TRUE(app->init({2400, 1080}));
+        app->frame();
+        app->frame();
+    }
+
+    // One script line: the action, then the frame that follows every line.
+    void act(const std::string& command, const std::string& rest) {
+        std::string error;
+        bool handled = false;
+        ASSERT_TRUE(run_ui_action(*app, command, rest, error, handled)) << command << " " << rest << ": " << error;
+        ASSERT_TRUE(handled);
+        app->frame();
+    }
+    void press(const std::string& path) { act("press", path); }
+
+    sys& hub() { return *app->hub(); }
+    ui_save& panel() { return *app->save_panel(); }
+    node& list_node() { return *panel().m_save_list; }
+    node& confirm() { return hub().m_double_select->owner(); }
+    node& name_dialog() { return hub().m_ui_input->owner(); }
+    std::string name_typed() { return hub().m_ui_input->m_text->text; }
+    std::string name_dialog_message() { return name_dialog().find("plane/message")->get<label>()->text; }
+
+    std::vector<std::string> entries() {
+        std::vector<std::string> names;
+        for (const auto& c : list_node().children())
+            if (!c->destroy_pending()) names.push_back(c->name());
+        return names;
+    }
+    std::string entry_label(const std::string& name) { return list_node().find(name)->child(0)->get<label>()->text; }
+    std::string record_now() {
+        std::string error;
+        const std::string r = panel().build_record(error);
+        EXPECT_FALSE(r.empty()) << error;
+        return r;
+    }
+    void put(const std::string& key, const std::string& value) {
+        app->store().set_string(key, value);
+        ASSERT_TRUE(app->store().save());
+    }
+    void type_name(const std::string& text) {
+        hub().m_ui_input->m_text->text.clear();  // the dialog keeps what was typed last
+        press("plane/entry");
+        act("type", text);
+    }
+    void open_panel() { press("tool/save"); }
+};
+
+TEST_F(save_panel, saving_under_a_typed_name_lists_it_at_once_and_loading_it_restores_the_scene) {
+    open_panel();  // autosaves first: temp_101 is listed
+    EXPECT_EQ(entries(), std::vector<std::string>({"temp_101"}));
+
+    hub().m_girl->m_head->m_angle = {5, 25, 0};
+    hub().m_girl->set_blend(2, 40);
+    const std::string staged = record_now();
+
+    press("Content/List/save");
+    ASSERT_TRUE(name_dialog().active_self());
+    type_name("my pose");
+    press("plane/ok");
+    EXPECT_FALSE(name_dialog().active_self());
+    EXPECT_EQ(app->store().get_string("list"), "temp_101|my pose|");
+    EXPECT_EQ(app->store().get_string("my pose"), staged);
+    EXPECT_EQ(entries(), std::vector<std::string>({"temp_101", "my pose"}));
+    EXPECT_EQ(entry_label("my pose"), "my pose");
+
+    hub().m_girl->m_head->m_angle = {0, -40, 0};
+    hub().m_girl->restart_blend();
+    hub().add_light(1);
+    app->frame();
+    ASSERT_NE(record_now(), staged);
+
+    press("Content/Saves/List/my pose");
+    ASSERT_TRUE(confirm().active_self());
+    EXPECT_EQ(hub().m_double_select->m_text->text, hub().get_language(ui_save::text_load_question));
+    press("plane/ok");
+    EXPECT_FALSE(confirm().active_self());
+    EXPECT_TRUE(panel().owner().active_self());  // the panel stays open
+    EXPECT_EQ(record_now(), staged);
+}
+
+TEST_F(save_panel, entries_follow_the_save_list_order_skip_empty_pieces_and_are_built_once_per_showing) {
+    put("list", "b||a|scene10|");
+    open_panel();
+    EXPECT_EQ(entries(), std::vector<std::string>({"b", "a", "scene10", "temp_101"}));
+    press("close");
+    EXPECT_FALSE(panel().owner().active_self());
+    open_panel();
+    open_panel();  // shown again while shown: still one set
+    panel().owner().set_active(false);
+    panel().owner().set_active(true);
+    app->frame();
+    EXPECT_EQ(entries(), std::vector<std::string>({"b", "a", "scene10", "temp_101"}));
+}
+
+TEST_F(save_panel, an_absent_save_list_shows_no_entries) {
+    // Straight to the panel, without the tool button's autosave.
+    panel().owner().set_active(true);
+    app->frame();
+    EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(save_panel, names_that_cannot_be_listed_or_are_empty_are_not_saved_and_the_dialog_stays_open) {
+    open_panel();
+    const std::string list_before = app->store().get_string("list");
+    press("Content/List/save");
+
+    type_name("left|right");
+    press("plane/ok");
+    EXPECT_TRUE(name_dialog().active_self());
+    EXPECT_EQ(name_dialog_message(), hub().get_language(ui_save::text_bar_in_name));
+    EXPECT_NE(name_dialog_message(), "null");
+    EXPECT_FALSE(app->store().has_key("left|right"));
+    EXPECT_EQ(app->store().get_string("list"), list_before);
+
+    type_name("");
+    press("plane/ok");
+    EXPECT_TRUE(name_dialog().active_self());
+    EXPECT_EQ(app->store().get_string("list"), list_before);
+
+    // The next showing of the dialog starts without the old message; the typed text stays.
+    press("plane/close");
+    EXPECT_FALSE(name_dialog().active_self());
+    press("Content/List/save");
+    EXPECT_EQ(name_dialog_message(), "");
+    type_name("kept");
+    press("plane/close");
+    press("Content/List/save");
+    EXPECT_EQ(name_typed(), "kept");
+}
+
+TEST_F(save_panel, saving_again_under_a_listed_name_replaces_the_record_and_keeps_one_entry) {
+    open_panel();
+    press("Content/List/save");
+    type_name("a");
+    press("plane/ok");
+    const std::string first = app->store().get_string("a");
+    hub().m_girl->m_head->m_angle = {0, 33, 0};
+    press("Content/List/save");
+    type_name("a");
+    press("plane/ok");
+    EXPECT_EQ(app->store().get_string("list"), "temp_101|a|");
+    EXPECT_NE(app->store().get_string("a"), first);
+    EXPECT_EQ(entries(), std::vector<std::string>({"temp_101", "a"}));
+}
+
+TEST_F(save_panel, a_record_that_fails_to_load_is_reported_and_leaves_the_scene_as_it_was) {
+    put("list", "broken|");
+    // A light of a type that does not exist, after the model and before the rest.
+    put("broken", "ver|102|model|mannequin_porcelain|light|7|1|1,1,1,1|0|1|8|30|20|(0.00, 0.00, 0.00)|(0.00, 0.00, 0.00)|");
+    open_panel();
+    const std::string before = record_now();
+    const girl* model_before = hub().m_girl;
+
+    press("Content/Saves/List/broken");
+    press("plane/ok");
+    EXPECT_EQ(record_now(), before);
+    EXPECT_EQ(hub().m_girl, model_before);
+    // The confirmation dialog comes back as the notice; its ok only closes it.
+    ASSERT_TRUE(confirm().active_self());
+    EXPECT_EQ(hub().m_double_select->m_text->text, hub().get_language(ui_save::text_load_failed));
+    EXPECT_NE(hub().m_double_select->m_text->text, "null");
+    press("plane/ok");
+    EXPECT_FALSE(confirm().active_self());
+    EXPECT_EQ(record_now(), before);
+    EXPECT_TRUE(panel().owner().active_self());
+}
+
+TEST_F(save_panel, closing_the_question_loads_nothing) {
+    put("list", "other|");
+    hub().m_girl->m_head->m_angle = {0, 12, 0};
+    ASSERT_TRUE(panel().save("other"));
+    hub().m_girl->m_head->m_angle = {0, -12, 0};
+    open_panel();
+    const std::string before = record_now();
+    for (const char* dismiss : {"plane/close", "close"}) {
+        press("Content/Saves/List/other");
+        ASSERT_TRUE(confirm().active_self());
+        press(dismiss);
+        EXPECT_FALSE(confirm().active_self()) << dismiss;
+        EXPECT_EQ(record_now(), before) << dismiss;
+    }
+}
+
+}  // namespace
+}  // namespace lumetta
