@@ -200,21 +200,37 @@ void build_demo(node* ui) {
     row.kind = layout_kind::horizontal;
     row.spacing = 6;
     row.padding = {8, 8, 6, 6};
-    const char* icons[][2] = {{"\xE2\x86\xBB", "Camera"}, {"\xE2\x98\x85", "Model"}, {"\xE2\x97\x90", "Light"},
-                              {"\xE2\x96\xA0", "Backdrop"}, {"\xE2\x97\x8E", "Photo"}, {"\xE2\x86\x93", "Save"}};
+    const char* icons[][2] = {{"@camera", "Camera"}, {"@model", "Model"}, {"@light", "Light"},
+                              {"@backdrop", "Backdrop"}, {"@photo", "Photo"}, {"@save", "Save"}};
     for (auto& ic : icons) {
         node* b = add(tool, ic[1], {0, 0}, {0, 0}, {92, 64});
         b->add_component<button>();
         auto& img = b->add_component<image>();
         img.color = {1, 1, 1, 0.0f};
         img.corner_radius = 14;
-        node* glyph = add(b, "icon", {0.5f, 1}, {0, -4}, {40, 36});
-        glyph->add_component<label>().text = ic[0];
-        glyph->get<label>()->font_px = 28;
+        node* glyph = add(b, "icon", {0.5f, 1}, {0, -6}, {34, 34});
+        auto& gi = glyph->add_component<image>();
+        gi.color = {0, 0, 0, 0};
+        gi.icon = ic[0];
+        gi.icon_px = 30;
+        gi.raycast_target = false;
         node* cap = add(b, "caption", {0.5f, 0}, {0, 4}, {92, 22});
         cap->add_component<label>().text = ic[1];
         cap->get<label>()->font_px = 15;
         cap->get<label>()->color = {1, 1, 1, 0.8f};
+    }
+    // Every other vector icon, in a strip for a look.
+    node* strip = add(ui, "icons", {1, 1}, {-20, -470}, {560, 40});
+    auto& sl = strip->add_component<layout>();
+    sl.kind = layout_kind::horizontal;
+    sl.spacing = 4;
+    sl.padding = glm::vec4(0.0f);
+    for (const char* name : {"@load", "@debug", "@close", "@plus", "@minus", "@check", "@trash", "@back", "@next",
+                             "@up", "@down", "@reset", "@face", "@pose", "@list", "@move", "@adjust", "@eye"}) {
+        auto& i = add(strip, name, {0, 0}, {0, 0}, {28, 28})->add_component<image>();
+        i.color = {0, 0, 0, 0};
+        i.icon = name;
+        i.icon_px = 24;
     }
 
     // An editing panel: title, close, a scrolling list of rows with every control.
@@ -293,8 +309,8 @@ void build_demo(node* ui) {
     auto& pci = pclose->add_component<image>();
     pci.color = {1, 1, 1, 0.1f};
     pci.corner_radius = 24;
-    pci.icon = "\xE2\x9C\x95";
-    pci.icon_px = 22;
+    pci.icon = "@close";
+    pci.icon_px = 20;
     node* ptitle = add(picker, "title", {0, 1}, {20, -14}, {200, 40});
     text(ptitle, "\xE9\xA2\x9C\xE8\x89\xB2", 24, text_align::left);
 }

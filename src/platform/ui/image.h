@@ -18,7 +18,10 @@ class image : public component_base<image> {
 public:
     glm::vec4 color{1.0f};
     float corner_radius = 0.0f;  // units
-    std::string icon;            // UTF-8 glyph(s) from the UI font, drawn centred
+    // UTF-8 glyph(s) from the UI font, drawn centred; "@name" draws a built-in vector icon instead
+    // (camera, model, light, backdrop, photo, save, load, debug, close, plus, minus, check, trash,
+    // back, next, up, down, reset, face, pose, list, move, adjust, eye).
+    std::string icon;
     glm::vec4 icon_color{1.0f};
     float icon_px = 0.0f;        // units; 0 picks 60 % of the rectangle's height
     std::shared_ptr<image_data> texture;  // drawn tinted by color when set

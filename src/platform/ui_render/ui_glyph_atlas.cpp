@@ -57,7 +57,8 @@ bool ui_glyph_atlas::gather(const node& root) {
     for (const label* l : labels) add_text(l->text);
     std::vector<image*> images;
     root.get_all_in_children(images, true);
-    for (const image* i : images) add_text(i->icon);
+    for (const image* i : images)
+        if (i->icon.empty() || i->icon[0] != '@') add_text(i->icon);
     std::vector<text_entry*> entries;
     root.get_all_in_children(entries, true);
     for (const text_entry* e : entries) {

@@ -17,6 +17,7 @@
 #include "platform/ui/slider.h"
 #include "platform/ui/text_entry.h"
 #include "platform/ui/toggle.h"
+#include "platform/ui_render/ui_icons.h"
 #include "platform/ui_render/ui_theme.h"
 
 namespace lumetta {
@@ -143,7 +144,9 @@ void ui_painter::paint(const image& i, const rect_area& a) {
         m_list.AddRect(top_left(a), bottom_right(a), col(i.outline_color), r, 0, i.outline_width * m_scale);
     if (!i.icon.empty()) {
         const float size = (i.icon_px > 0.0f ? i.icon_px * m_scale : a.h * 0.6f);
-        text(i.icon, a, size, col(i.icon_color), 1, false);
+        // "@name" is a vector icon; anything else is text in the UI font.
+        if (i.icon[0] != '@' || !draw_vector_icon(m_list, std::string_view(i.icon).substr(1), pt(a.center()), size, col(i.icon_color)))
+            text(i.icon, a, size, col(i.icon_color), 1, false);
     }
 }
 
