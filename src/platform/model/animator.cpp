@@ -38,7 +38,7 @@ void bracket(const std::vector<float>& times, float t, std::size_t& k0, std::siz
 
 }  // namespace
 
-int animator::find_state(const std::string& name) const {
+int animator::state_index(const std::string& name) const {
     for (std::size_t i = 0; i < m_states.size(); ++i)
         if (m_states[i].clip->name == name) return static_cast<int>(i);
     return -1;
@@ -82,7 +82,7 @@ int animator::add_state(std::shared_ptr<const anim_clip> clip, const std::vector
 }
 
 void animator::set_trigger(const std::string& name) {
-    const int next = find_state(name);
+    const int next = state_index(name);
     if (next < 0 || next == m_current) return;
     if (m_current >= 0 && cross_fade_s > 0.0f) {
         m_previous = m_current;

@@ -25,8 +25,9 @@ class node;
 class animator : public component_base<animator> {
 public:
     float cross_fade_s = 0.25f;
-    // The state that plays when nothing was triggered yet (-1: none). A trigger before any state
-    // plays switches at once, without a fade.
+    // The state that plays when nothing was triggered yet (-1: none, the nodes keep their rest
+    // pose), e.g. state_index("stand"). A trigger before any state plays switches at once,
+    // without a fade.
     int default_state = 0;
 
     // Adds a state for `clip`; `nodes` maps the clip's model node indices to scene nodes (a null
@@ -36,7 +37,8 @@ public:
     // Starts the cross-fade into the state named `name`. An unknown name does nothing; so does the
     // name of the state already playing (it is not restarted).
     void set_trigger(const std::string& name);
-    bool has_state(const std::string& name) const { return find_state(name) >= 0; }
+    int state_index(const std::string& name) const;  // -1 when there is none of that name
+    bool has_state(const std::string& name) const { return state_index(name) >= 0; }
 
     // Advances the playing states by dt_s and writes the blended pose.
     void evaluate(float dt_s);
@@ -68,7 +70,6 @@ private:
         std::vector<float> weights;
     };
 
-    int find_state(const std::string& name) const;
     int track_for(node* target, anim_path path);
     void sample_state(int state_index, float time_s, std::vector<sample>& out, std::vector<bool>& animated) const;
     void write(const track& t, const sample& s) const;
