@@ -198,6 +198,36 @@ TEST_F(post_chain_test, writes_only_inside_the_output_rectangle) {
     }
 }
 
+TEST_F(post_chain_test, leaves_no_sampler_bound_and_its_output_current) {
+    fill(test_card);
+    post_profile p;
+    p.depth.emplace().set_aperture(1.0f);
+    p.bloom.emplace().set_intensity(1.0f);
+    run(&p, {4, 2, 50, 40});
+    // Run again without reading back, so nothing after the chain touches the state.
+    post_inputs in;
+    in.hdr_color = hdr;
+    in.depth = depth;
+    in.size = {width, height};
+    in.profile = &p;
+    in.output_fbo = out_fbo;
+    in.output_rect = {4, 2, 50, 40};
+    chain->run(in);
+    for (GLuint unit = 0; unit < 8; ++unit) {
+        GLint sampler = -1;
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
+        EXPECT_EQ(sampler, 0) << "unit " << unit;  // else the renderer's own texture filtering is overridden
+    }
+    GLint fbo = -1, viewport[4] = {};
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(static_cast<GLuint>(fbo), out_fbo);
+    EXPECT_EQ(glm::ivec4(viewport[0], viewport[1], viewport[2], viewport[3]), glm::ivec4(4, 2, 50, 40));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+}
+
 // ---- colour adjustments and white balance ----
 
 TEST_F(post_chain_test, colour_pass_follows_the_reference_maths) {
