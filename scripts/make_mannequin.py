@@ -954,7 +954,7 @@ def pose_contrapposto():
         hips=dict(z=-6, y=-6, _loc=(-0.025, 0, 0)),
         spine=dict(z=3.5, y=3), chest=dict(z=3.5, y=4, x=-2), neck=dict(z=-1),
         thigh_R=dict(z=5.5, x=-1), shin_R=dict(x=1), foot_R=dict(z=0.5, x=0, y=8),
-        thigh_L=dict(z=-2.0, x=-12, y=-5), shin_L=dict(x=22), foot_L=dict(x=8, z=6, y=-6),
+        thigh_L=dict(z=4.0, x=-12, y=-5), shin_L=dict(x=22), foot_L=dict(x=8, z=2, y=-6),
         upper_arm_L=dict(z=-2, x=10), lower_arm_L=dict(x=-18, y=-10),
         upper_arm_R=dict(z=5, x=-6), lower_arm_R=dict(x=-12, y=10),
         hand_R=dict(z=8),
