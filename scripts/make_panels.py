@@ -97,7 +97,7 @@ def background_panels():
         button("restart", 10507),
     ])
     back["components"].append({"type": "ui_back", "m_back": "@background", "m_select": "@ui/back_select",
-                                "m_careful_pos": "@ui/careful_pos"})
+                                "m_careful_pos": "@ui/careful_pos/area"})
     angle = next(r for r in back["children"][2]["children"][0]["children"] if r["name"] == "angle")
     angle["components"].append({"type": "ui_bone_angle", "m_angle": "@background"})
     row_template = button("name", None, size=(ROW_W, 52))

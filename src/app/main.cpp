@@ -5,6 +5,7 @@
 
 #include "app/command_line.h"
 #include "app/headless_runner.h"
+#include "app/window_runner.h"
 #include "platform/model/gltf_loader.h"
 
 int main(int argc, char** argv) {
@@ -21,5 +22,5 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (cl->check_model) return check_model_command(*cl->check_model, std::cout, std::cerr);
-    return run_headless(*cl);
+    return cl->headless ? run_headless(*cl) : run_window(*cl);
 }
