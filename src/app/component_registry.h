@@ -125,5 +125,7 @@ void register_studio_components(component_registry& registry);
 void register_mainview_components(component_registry& registry);
 // The character panels' and lists' kinds (ui_girl, ui_bone_angle, ui_model, ui_poser, ui_face).
 void register_panel_components(component_registry& registry);
+// The rewarded ads' kinds (ad_rewarded, ad_text).
+void register_android_ads_components(component_registry& registry);
 
 }  // namespace lumetta

@@ -35,6 +35,7 @@ public:
         register_studio_components(m_registry);
         register_mainview_components(m_registry);
         register_panel_components(m_registry);
+        register_android_ads_components(m_registry);
     }
 
     scene_build_result run(const json& doc) {
