@@ -53,15 +53,11 @@ void ui_poser::init() {
         row->set_local_scale(glm::vec3(1.0f));
         row->set_local_position(glm::vec3(0.0f));
         row->set_active(true);
-        button* b = row->get<button>();
-        if (!b) {
-            log.error("pose list '" + panel.path() + "': the row template 'name' holds no button");
-            continue;
-        }
-        b->add_listener([this, pose] {
+        const bool bound = bind_button(row->get<button>(), [this, pose] {
             show_pose_name(pose);
             if (girl* current = get_girl()) current->poser(pose);
         });
+        if (!bound) log.error("pose list '" + panel.path() + "': the row template 'name' holds no button");
     }
 
     node* close = panel.find("close");

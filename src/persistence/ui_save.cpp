@@ -277,16 +277,12 @@ void ui_save::init() {
         entry->set_local_scale(glm::vec3(1.0f));
         entry->set_local_position(glm::vec3(0.0f));
         entry->set_active(true);
-        button* b = entry->get<button>();
-        if (!b) {
-            log.error("save panel '" + panel.path() + "': the entry template 'save' holds no button");
-            continue;
-        }
         // The entry's own name says which save it loads, as the list's key.
         const std::uint64_t entry_id = entry->id();
-        b->add_listener([this, entry_id] {
+        const bool bound = bind_button(entry->get<button>(), [this, entry_id] {
             if (const node* e = scene().find_node(entry_id)) ask_to_load(e->name());
         });
+        if (!bound) log.error("save panel '" + panel.path() + "': the entry template 'save' holds no button");
     }
 
     node* save_button = panel.find("Content/List/save");
