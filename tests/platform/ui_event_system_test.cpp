@@ -139,6 +139,12 @@ TEST_F(ui_events, a_drag_starting_on_a_button_in_a_list_scrolls_the_list_and_cli
 
     f.drag({200, 250}, {200, 900});
     EXPECT_FLOAT_EQ(scroll.scroll_units, 300.0f) << "clamped at the end of the list";
+
+    // A wheel notch up over a row moves the list back toward its top; elsewhere it does nothing.
+    f.events.wheel({200, 300}, 1.0f);
+    f.events.wheel({600, 300}, 1.0f);
+    f.frame();
+    EXPECT_FLOAT_EQ(scroll.scroll_units, 240.0f);
 }
 
 TEST_F(ui_events, a_second_finger_reaches_its_target_with_the_touch_count_but_the_gesture_stays) {

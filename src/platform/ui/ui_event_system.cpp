@@ -1,6 +1,7 @@
 #include "platform/ui/ui_event_system.h"
 
 #include <cctype>
+#include <cmath>
 #include <exception>
 
 #include "platform/engine.h"
@@ -78,6 +79,11 @@ void ui_event_system::key_down(char c) { m_queue.push_back({kind::key_down, {}, 
 void ui_event_system::key_up(char c) { m_queue.push_back({kind::key_up, {}, 0, c, {}}); }
 void ui_event_system::text_input(std::string utf8) { m_queue.push_back({kind::text, {}, 0, 0, std::move(utf8)}); }
 void ui_event_system::backspace() { m_queue.push_back({kind::backspace, {}, 0, 0, {}}); }
+void ui_event_system::wheel(glm::vec2 p, float notches) {
+    // Whole notches are all a wheel gives; trackpads' fractions round to the nearest.
+    const int n = static_cast<int>(std::lround(notches));
+    if (n != 0) m_queue.push_back({kind::wheel, p, n, 0, {}});
+}
 
 void ui_event_system::reset() {
     m_queue.clear();
@@ -116,6 +122,7 @@ void ui_event_system::deliver() {
                 case kind::backspace:
                     if (text_entry* entry = focused_entry()) entry->backspace();
                     break;
+                case kind::wheel: on_wheel(ev.p, static_cast<float>(ev.touches)); break;
             }
         } catch (const std::exception& ex) {
             m_world.log().error(std::string("UI input handler failed: ") + ex.what());
@@ -131,6 +138,16 @@ void ui_event_system::on_key(char key, bool down) {
     // Letters typed into a name do not walk the camera.
     if (down && !focused_entry()) m_engine.input.keys_held.insert(c);
     else if (!down) m_engine.input.keys_held.erase(c);
+}
+
+void ui_event_system::on_wheel(glm::vec2 p, float notches) {
+    constexpr float units_per_notch = 60.0f;
+    for (node* n = hit_test(p); n; n = n->parent())
+        if (scroll_view* v = n->get<scroll_view>(); v && v->running()) {
+            v->scroll_units -= notches * units_per_notch;
+            v->apply();
+            return;
+        }
 }
 
 std::vector<pointer_handler*> ui_event_system::handlers_at(std::uint64_t node_id) const {

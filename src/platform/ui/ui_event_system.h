@@ -36,6 +36,8 @@ public:
     void key_up(char c);
     void text_input(std::string utf8);  // to the focused text entry
     void backspace();
+    // A mouse wheel over p: notches > 0 (SDL's "up") scroll the list under it toward its top.
+    void wheel(glm::vec2 p, float notches);
     // Drops what is queued and lets go of every held key and pointer (the window lost focus).
     void reset();
 
@@ -63,11 +65,11 @@ public:
     bool pointer_held() const { return m_pointer_down; }
 
 private:
-    enum class kind { down, move, up, key_down, key_up, text, backspace };
+    enum class kind { down, move, up, key_down, key_up, text, backspace, wheel };
     struct event {
         kind what;
         glm::vec2 p{0.0f};
-        int touches = 0;
+        int touches = 0;  // the wheel's notches, for a wheel event
         char key = 0;
         std::string utf8;
     };
@@ -76,6 +78,7 @@ private:
     void on_move(glm::vec2 p);
     void on_up(glm::vec2 p);
     void on_key(char c, bool down);
+    void on_wheel(glm::vec2 p, float notches);
     std::vector<pointer_handler*> handlers_at(std::uint64_t node_id) const;
     float slop_px() const;
 
