@@ -197,5 +197,22 @@ TEST_F(shadow_test, shadow_maps_are_drawn_again_only_when_their_light_or_a_caste
     EXPECT_EQ(gpu->shadow_passes_drawn(), first + 6);
 }
 
+TEST_F(shadow_test, a_point_light_redraws_only_the_cube_faces_that_see_the_change) {
+    add_camera({0, 0, -5});
+    light& point = add_light(light_type::point, {0, 0, 0}, {0, 0, 0}, 1.0f, 8.0f);
+    point.shadows = shadow_mode::soft;
+    node& right = add_mesh(make_box({0.2f, 0.2f, 0.2f}), {2, 0, 0}).owner();
+    add_mesh(make_box({0.2f, 0.2f, 0.2f}), {0, 0, 2});
+    render();
+    const std::uint64_t first = gpu->shadow_passes_drawn();
+    EXPECT_EQ(first, 6u);
+    right.set_local_position({2, 0.1f, 0});  // well inside the +x face
+    render();
+    EXPECT_EQ(gpu->shadow_passes_drawn(), first + 1);
+    point.owner().set_local_position({0, 0.05f, 0});  // the light itself moves: every face
+    render();
+    EXPECT_EQ(gpu->shadow_passes_drawn(), first + 7);
+}
+
 }  // namespace
 }  // namespace lumetta::testing

@@ -8,6 +8,7 @@
 
 #include "platform/engine_log.h"
 #include "platform/png_writer.h"
+#include "platform/render/blur_cache.h"
 #include "platform/render/color_math.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/gl_program.h"
@@ -31,12 +32,10 @@ namespace {
 
 constexpr GLint base_map_unit = 0;
 constexpr GLint shadow_atlas_unit = 1;
-// "_BlurSize" to a disc radius in texture space: the panel's 0..6 spans sharp to a soft wash.
-constexpr float blur_uv_per_unit = 0.007f;
 
 struct mesh_uniforms {
     GLint model = -1, normal_matrix = -1, view_proj = -1, base_color = -1;
-    GLint material = -1, emissive = -1, camera_pos = -1, blur_uv = -1;
+    GLint material = -1, emissive = -1, camera_pos = -1;
 
     void fetch(const gl_program& p) {
         model = p.uniform("u_model");
@@ -46,7 +45,6 @@ struct mesh_uniforms {
         material = p.uniform("u_material");
         emissive = p.uniform("u_emissive");
         camera_pos = p.uniform("u_camera_pos");
-        blur_uv = p.uniform("u_blur_uv");
     }
 };
 
@@ -63,6 +61,9 @@ struct draw_item {
     bool mirrored = false;
     bool receive_shadows = true;
     const material* mat = nullptr;
+    GLuint texture = 0;  // a backdrop's blurred copy; 0: the material's own texture
+    int texture_width = 0;  // texels across the texture drawn, for the backdrop's filter choice
+    bool plain_filter = false;  // this camera: magnified or nearly, drawn without mipmaps
     aabb bounds;
     std::uint32_t layer_bit = 1;
     float sort_key = 0.0f;
@@ -99,6 +100,20 @@ bool usable_camera(const camera& c) {
            c.far_m > c.near_m && std::isfinite(c.far_m);
 }
 
+// How wide a box looks on screen, in pixels (its corners in front of the camera only).
+float screen_width_px(const aabb& b, const glm::mat4& view_proj, int viewport_width) {
+    float lo = 1e9f, hi = -1e9f;
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec4 c = view_proj * glm::vec4(i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y,
+                                                  i & 4 ? b.max.z : b.min.z, 1.0f);
+        if (c.w <= 1e-4f) return static_cast<float>(viewport_width);  // reaches behind: assume it is large
+        const float x = c.x / c.w;
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+    }
+    return std::max(0.0f, (std::min(hi, 1.0f) - std::max(lo, -1.0f))) * 0.5f * static_cast<float>(viewport_width);
+}
+
 glm::mat3 normal_matrix_of(const glm::mat4& m) {
     const glm::mat3 upper(m);
     const float det = glm::determinant(upper);
@@ -110,7 +125,7 @@ glm::mat3 normal_matrix_of(const glm::mat4& m) {
 
 struct renderer::impl {
     engine_log* log = nullptr;
-    shaded_program unlit, backdrop_blur;
+    shaded_program unlit;
     // Lit programs specialised per light set ("s2p0d1": spot soft, point none, directional hard);
     // the frame's two are picked once per frame, for receivers and for the others.
     std::unordered_map<std::string, shaded_program> lit_variants;
@@ -121,12 +136,14 @@ struct renderer::impl {
     skin_cache skins;
     shadow_renderer shadows;
     line_batch lines;
+    blur_cache blurs;
     post_chain post;
     hdr_target hdr;
     color_target screen;
     color_target offscreen;
     GLuint scene_ubo = 0;
     GLuint empty_vao = 0;
+    GLuint plain_sampler = 0;  // bilinear without mipmaps
     scene_block block{};
     material default_material;
     render_stats stats;
@@ -172,13 +189,11 @@ bool renderer::impl::init(engine_log& l, std::string& error) {
         error = "renderer needs OpenGL 3.3, the context has " + std::to_string(major) + "." + std::to_string(minor);
         return false;
     }
-    if (!build(unlit, "unlit", scene_shaders::unlit_fragment, "") ||
-        !build(backdrop_blur, "backdrop_blur", scene_shaders::unlit_fragment, "#define BLUR 1\n") ||
-        !lit_variant(0, false)) {
+    if (!build(unlit, "unlit", scene_shaders::unlit_fragment, "") || !lit_variant(0, false)) {
         error = "renderer: a scene shader failed to build (see the log)";
         return false;
     }
-    if (!skins.init(l) || !shadows.init(l) || !lines.init(l)) {
+    if (!skins.init(l) || !shadows.init(l) || !lines.init(l) || !blurs.init(l)) {
         error = "renderer: skinning, shadow or line shaders failed to build (see the log)";
         return false;
     }
@@ -191,6 +206,11 @@ bool renderer::impl::init(engine_log& l, std::string& error) {
     glBufferData(GL_UNIFORM_BUFFER, sizeof(scene_block), nullptr, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
     glGenVertexArrays(1, &empty_vao);
+    glGenSamplers(1, &plain_sampler);
+    glSamplerParameteri(plain_sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(plain_sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(plain_sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(plain_sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     default_material.name = "default";
     if (!gl_check(l, "renderer setup")) {
         error = "renderer: GL errors during setup (see the log)";
@@ -233,8 +253,7 @@ const shaded_program* renderer::impl::lit_variant(std::size_t light_count, bool 
 
 const shaded_program& renderer::impl::program_for(const draw_item& d) const {
     const material& m = *d.mat;
-    if (m.kind == material_kind::backdrop) return m.get_float("_BlurSize", 0.0f) > 0.0f ? backdrop_blur : unlit;
-    if (m.kind == material_kind::unlit) return unlit;
+    if (m.kind != material_kind::standard) return unlit;
     return d.receive_shadows ? *lit_shadowed : *lit_unshadowed;
 }
 
@@ -250,9 +269,10 @@ void renderer::impl::release() {
     offscreen.release();
     if (scene_ubo) glDeleteBuffers(1, &scene_ubo);
     if (empty_vao) glDeleteVertexArrays(1, &empty_vao);
-    scene_ubo = empty_vao = 0;
+    if (plain_sampler) glDeleteSamplers(1, &plain_sampler);
+    scene_ubo = empty_vao = plain_sampler = 0;
+    blurs.release();
     unlit.program.reset();
-    backdrop_blur.program.reset();
     lit_variants.clear();
     lit_shadowed = lit_unshadowed = nullptr;
 }
@@ -311,6 +331,13 @@ void renderer::impl::prepare_draws(std::uint32_t shadow_layers) {
         d.mirrored = glm::determinant(glm::mat3(m.world)) < 0.0f;
         d.mat = m.source->materials.empty() ? &default_material : &m.source->materials[0];
         d.receive_shadows = m.source->receive_shadows;
+        if (d.mat->kind == material_kind::backdrop && d.mat->base_color_texture) {
+            const float blur = d.mat->get_float("_BlurSize", 0.0f);
+            d.texture_width = d.mat->base_color_texture->width;
+            if (blur > 0.0f && std::isfinite(blur))
+                d.texture = blurs.get(d.mat->base_color_texture, textures.get(d.mat->base_color_texture), blur,
+                                      &d.texture_width);
+        }
         d.bounds = transform_bounds(m.world, g->bounds);
         d.layer_bit = m.layer_bit;
         draws.push_back(d);
@@ -368,6 +395,7 @@ void renderer::impl::draw_list(const draw_item* const* begin, const draw_item* c
     const mesh_uniforms* u = nullptr;
     int cull_state = -1;  // 0 off, 1 back faces clockwise-front, 2 mirrored
     GLuint bound_texture = 0;
+    bool plain_bound = false;
     for (const draw_item* const* it = begin; it != end; ++it) {
         const draw_item* d = *it;
         const material& m = *d->mat;
@@ -395,24 +423,25 @@ void renderer::impl::draw_list(const draw_item* const* begin, const draw_item* c
         }
         // Uploads bind on the active unit: make that the base map's, never the shadow atlas's.
         glActiveTexture(GL_TEXTURE0 + base_map_unit);
-        const GLuint tex = textures.get(m.base_color_texture);
+        const GLuint tex = d->texture ? d->texture : textures.get(m.base_color_texture);
         if (tex != bound_texture) {
             glBindTexture(GL_TEXTURE_2D, tex);
             bound_texture = tex;
+        }
+        if (d->plain_filter != plain_bound) {
+            glBindSampler(base_map_unit, d->plain_filter ? plain_sampler : 0);
+            plain_bound = d->plain_filter;
         }
         glUniformMatrix4fv(u->model, 1, GL_FALSE, &d->model[0][0]);
         glUniformMatrix3fv(u->normal_matrix, 1, GL_FALSE, &d->normal_matrix[0][0]);
         glUniform4fv(u->base_color, 1, &m.base_color[0]);
         if (u->material >= 0) glUniform4f(u->material, m.metallic, m.roughness, 0.0f, 0.0f);
         if (u->emissive >= 0) glUniform3fv(u->emissive, 1, &m.emissive[0]);
-        if (u->blur_uv >= 0) {
-            const float blur = m.get_float("_BlurSize", 0.0f);
-            glUniform1f(u->blur_uv, std::isfinite(blur) ? std::clamp(blur, 0.0f, 100.0f) * blur_uv_per_unit : 0.0f);
-        }
         glBindVertexArray(d->vao);
         glDrawElements(GL_TRIANGLES, d->index_count, GL_UNSIGNED_INT, nullptr);
         ++stats.draws_last_frame;
     }
+    if (plain_bound) glBindSampler(base_map_unit, 0);
 }
 
 void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 output_size) {
@@ -452,6 +481,9 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
         if (!(d.layer_bit & cam.culling_mask) || !fr.intersects(d.bounds)) continue;
         const glm::vec3 c = d.bounds.center() - eye;
         d.sort_key = glm::dot(c, c);
+        // A photo filling the view is hardly minified; sampling it without mipmaps skips llvmpipe's
+        // per-pixel level selection, its most expensive texture path. Shrunk far, it keeps them.
+        d.plain_filter = d.texture_width > 0 && d.texture_width < 2.0f * screen_width_px(d.bounds, view_proj, rect.z);
         visible.push_back(&d);
     }
     auto opaque_end = std::stable_partition(visible.begin(), visible.end(), [](const draw_item* d) { return !d->mat->blend; });
@@ -600,6 +632,7 @@ void renderer::render(world& w, glm::ivec2 screen_size) {
     s.meshes.sweep();
     s.textures.sweep();
     s.skins.sweep();
+    s.blurs.sweep();
     glBindFramebuffer(GL_FRAMEBUFFER, s.screen.fbo());
     gl_check(*s.log, "renderer frame");
 }

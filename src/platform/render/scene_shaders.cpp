@@ -227,30 +227,8 @@ in vec2 v_uv;
 out vec4 frag;
 uniform sampler2D u_base_map;
 uniform vec4 u_base_color;
-#ifdef BLUR
-uniform float u_blur_uv;  // disc radius in texture space
-
-// Twelve taps on a spiral, so no two line up.
-const vec2 disc[12] = vec2[12](
-    vec2(0.2041, 0.0000), vec2(-0.2607, 0.2388), vec2(0.0399, -0.4547), vec2(0.3286, 0.4286),
-    vec2(-0.6030, -0.1067), vec2(0.5712, -0.3634), vec2(-0.1911, 0.7107), vec2(-0.3644, -0.7016),
-    vec2(0.7906, 0.2887), vec2(-0.8224, 0.3395), vec2(0.3965, -0.8472), vec2(0.2930, 0.9341));
-#endif
 void main() {
-#ifdef BLUR
-    // Taps from the mip level whose texels are about as far apart as the taps, so twelve taps
-    // blur smoothly at any radius; the level follows the radius continuously.
-    vec2 size = vec2(textureSize(u_base_map, 0));
-    float spacing_texels = u_blur_uv * max(size.x, size.y) * 0.45;
-    float lod = log2(max(spacing_texels, 1.0));
-    vec2 radius = vec2(u_blur_uv) * vec2(1.0, size.x / size.y);
-    vec4 c = textureLod(u_base_map, v_uv, lod) * 0.16;
-    // Clamped: a backdrop's texture repeats, and its far edge must not bleed into this one.
-    for (int i = 0; i < 12; ++i) c += textureLod(u_base_map, clamp(v_uv + disc[i] * radius, 0.0, 1.0), lod) * 0.07;
-#else
-    vec4 c = texture(u_base_map, v_uv);
-#endif
-    c *= u_base_color;
+    vec4 c = texture(u_base_map, v_uv) * u_base_color;
     frag = vec4(c.rgb, c.a);
 }
 )";

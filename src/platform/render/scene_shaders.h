@@ -8,7 +8,7 @@ namespace lumetta::scene_shaders {
 extern const char* const mesh_vertex;
 // Needs LIGHT_CALLS defined (and ANY_SOFT when a light has soft shadows): see the source.
 extern const char* const lit_fragment;
-// Unlit surfaces and sharp backdrops; with BLUR defined, the "_BlurSize" kernel of the backdrop.
+// Unlit surfaces and backdrops (a blurred backdrop draws its blurred copy, see blur_cache.h).
 extern const char* const unlit_fragment;
 extern const char* const depth_vertex;
 extern const char* const depth_fragment;

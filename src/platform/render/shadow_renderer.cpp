@@ -218,23 +218,22 @@ void shadow_renderer::update(const std::vector<shadow_light>& lights, const std:
         const int type = static_cast<int>(l.type);
         const float range = l.range_m;
         const float spot_angle = l.type == light_type::spot ? l.spot_angle_deg : 0.0f;
-        bool dirty = type != s.type || range != s.range || spot_angle != s.spot_angle || unit_px != s.unit_px ||
-                     !same_matrix(in.world, s.world) || s.tiles.size() != placed[i].size();
-        for (std::size_t t = 0; !dirty && t < placed[i].size(); ++t)
-            dirty = placed[i][t].unit_x != s.tiles[t].unit_x || placed[i][t].unit_y != s.tiles[t].unit_y ||
-                    placed[i][t].units != s.tiles[t].units;
-        if (l.type == light_type::directional) {
-            // Its map covers every caster: any change anywhere is in its reach.
-            dirty = dirty || !m_changed_regions.empty() || !(all_casters == s.fitted);
-        } else if (!dirty) {
-            for (const aabb& r : m_changed_regions)
-                if (r.intersects_sphere(in.position, range)) {
-                    dirty = true;
-                    break;
-                }
+        bool light_changed = type != s.type || range != s.range || spot_angle != s.spot_angle ||
+                             unit_px != s.unit_px || !same_matrix(in.world, s.world) || s.tiles.size() != placed[i].size();
+        for (std::size_t t = 0; !light_changed && t < placed[i].size(); ++t)
+            light_changed = placed[i][t].unit_x != s.tiles[t].unit_x || placed[i][t].unit_y != s.tiles[t].unit_y ||
+                            placed[i][t].units != s.tiles[t].units;
+        // Its map covers every caster: any change anywhere is in a directional light's reach.
+        if (l.type == light_type::directional)
+            light_changed = light_changed || !m_changed_regions.empty() || !(all_casters == s.fitted);
+        aabb reach;
+        if (l.type != light_type::directional) {
+            reach.add(in.position - glm::vec3(range));
+            reach.add(in.position + glm::vec3(range));
         }
+        const aabb* reach_box = l.type == light_type::directional ? nullptr : &reach;
 
-        if (dirty) {
+        if (light_changed) {
             s.type = type;
             s.range = range;
             s.spot_angle = spot_angle;
@@ -284,13 +283,21 @@ void shadow_renderer::update(const std::vector<shadow_light>& lights, const std:
             }
             s.slot = slot;
             bind();
-            aabb reach;
-            if (l.type != light_type::directional) {
-                reach.add(in.position - glm::vec3(range));
-                reach.add(in.position + glm::vec3(range));
+            for (std::size_t t = 0; t < s.views.size(); ++t) draw_view(s.views[t], s.tiles[t], unit_px, casters, reach_box);
+        } else {
+            // Only the views (cube faces) that see a change in the light's reach are drawn again.
+            for (std::size_t t = 0; t < s.views.size(); ++t) {
+                const frustum view(s.views[t]);
+                bool stale = false;
+                for (const aabb& r : m_changed_regions)
+                    if (r.intersects_sphere(in.position, range) && view.intersects(r)) {
+                        stale = true;
+                        break;
+                    }
+                if (!stale) continue;
+                bind();
+                draw_view(s.views[t], s.tiles[t], unit_px, casters, reach_box);
             }
-            for (std::size_t t = 0; t < s.views.size(); ++t)
-                draw_view(s.views[t], s.tiles[t], unit_px, casters, l.type == light_type::directional ? nullptr : &reach);
         }
 
         // ---- this frame's matrices and slot ----
