@@ -39,7 +39,7 @@ std::string depth_fault(const char* text, std::size_t size) {
 // ---- a small schema of what the loader reads ----
 
 enum class kind { object, string, boolean, number, index, index_array, number_array, string_array,
-                  object_array, index_map, any };
+                  object_array, index_map };
 
 struct field {
     const char* key;
@@ -155,7 +155,6 @@ const char* expected(kind k) {
         case kind::string_array: return "an array of strings";
         case kind::object_array: return "an array of objects";
         case kind::index_map: return "an object of non-negative integers";
-        case kind::any: return "a value";
     }
     return "";
 }
@@ -171,7 +170,6 @@ std::string check_object(const json& o, const std::vector<field>& fields, const 
 
 std::string check_value(const json& v, const field& f, const std::string& path) {
     switch (f.type) {
-        case kind::any: return {};
         case kind::object:
             if (!v.is_object()) return wrong(path, v, f.type);
             return f.members ? check_object(v, *f.members, path) : std::string{};
