@@ -115,7 +115,7 @@ glm::vec3 tone_map(const glm::vec3& linear) {
     constexpr float start = 0.8f - 0.04f;
     constexpr float desaturation = 0.15f;
     glm::vec3 c = glm::max(linear, glm::vec3(0.0f));
-    // A quadratic toe takes off a little black so that dark colours do not look washed out.
+    // The toe: a quadratic below 0.08 that joins the 0.04 offset smoothly.
     const float lo = std::min(c.r, std::min(c.g, c.b));
     const float offset = lo < 0.08f ? lo - 6.25f * lo * lo : 0.04f;
     c -= offset;

@@ -42,10 +42,11 @@ glm::mat3 white_balance_matrix(float temperature, float tint);
 
 // ---- tone mapping ----
 
-// Scene-referred linear colour to display-referred linear 0..1: a neutral curve that leaves
-// everything below about 0.76 untouched apart from a small toe, and rolls highlights off towards
-// white with a little desaturation, so authored colours keep their hue and a bright light never clips
-// hard.
+// Scene-referred linear colour to display-referred linear 0..1: a neutral curve (after the Khronos
+// PBR Neutral one). Its toe takes back the 4 % that every dielectric surface reflects, so a lit
+// surface shows its base colour; up to about 0.76 nothing else changes; above, highlights roll
+// off towards white with a little desaturation, so colours keep their hue and bright lights never
+// clip hard.
 glm::vec3 tone_map(const glm::vec3& linear);
 
 // The colour pass of the chain (without bloom, depth of field and vignette), as constants for the
