@@ -593,18 +593,18 @@ class Figure:
         sphere(part, an, 0.029 * G, MAT_JOINT, "foot_" + side, nu=18, nv=12)
         # Foot: heel to the ball of the foot, flattened where it meets the floor.
         fz = P["foot"]
-        heel = V(an.x, 0.040, an.z - 0.040)
-        ball = V(toe.x, 0.026, toe.z - 0.008)
+        heel = V(an.x, 0.036, an.z - 0.040)
+        ball = V(toe.x, 0.022, toe.z - 0.008)
         capsule(part, heel, ball,
                 lambda t: (catmull([(0, 0.026), (0.5, 0.033), (1, 0.038)], t)[0] * G ** 0.5,
                            catmull([(0, 0.036), (0.4, 0.034), (1, 0.020)], t)[0],
                            catmull([(0, 0.004), (0.4, 0.006), (1, 0.0)], t)[0]),
                 MAT_BODY, "foot_" + side, side=V(1, 0, 0), nu=24, nv=14, ext0=0.022, ext1=0.008,
-                flat_floor=0.003)
-        capsule(part, V(toe.x, 0.021, toe.z + 0.004), V(toe.x - sx * 0.004, 0.018, toe.z + 0.040 * fz),
+                flat_floor=0.0)
+        capsule(part, V(toe.x, 0.017, toe.z + 0.004), V(toe.x - sx * 0.004, 0.015, toe.z + 0.040 * fz),
                 lambda t: (0.036 * G ** 0.5 * (1 - 0.25 * t), 0.016 * (1 - 0.2 * t), 0.0),
                 MAT_BODY, "toe_" + side, side=V(1, 0, 0), nu=20, nv=8, ext0=0.006, ext1=0.018,
-                flat_floor=0.003)
+                flat_floor=0.0)
 
     # -- face ------------------------------------------------------------------------------
 
