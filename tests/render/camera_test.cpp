@@ -155,5 +155,26 @@ TEST_F(camera_test, only_running_components_on_active_nodes_outside_templates_ar
     EXPECT_TRUE(is(32, 24, 0, 0, 0)) << "template";
 }
 
+TEST_F(camera_test, multisampling_smooths_edges_and_keeps_the_picture) {
+    add_camera({0, 0, 0});
+    mesh_renderer& m = marker({0, 0, 3}, {0.7f, 0.7f, 0.7f, 1}, 1.5f);
+    m.owner().set_local_euler_deg({0, 0, 25});  // slanted edges
+    auto partial = [&] {
+        int n = 0;
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x) n += at(x, y)[0] > 20 && at(x, y)[0] < 160;
+        return n;
+    };
+    render();
+    const int aliased = partial();
+    const auto centre = at(32, 24);
+    gpu->set_msaa_samples(4);
+    EXPECT_EQ(gpu->msaa_samples(), 4);
+    render();
+    keep_image("msaa");
+    EXPECT_GT(partial(), aliased + 20) << "edge pixels take in-between values";
+    EXPECT_EQ(at(32, 24), centre) << "inside, the picture is the same";
+}
+
 }  // namespace
 }  // namespace lumetta::testing

@@ -13,9 +13,9 @@ void texture_storage(GLuint texture, GLint internal, glm::ivec2 size, GLenum for
 }
 }  // namespace
 
-bool hdr_target::ensure(glm::ivec2 size) {
+bool hdr_target::ensure(glm::ivec2 size, int samples) {
     if (size.x <= 0 || size.y <= 0) return false;
-    if (m_fbo && size == m_size) return true;
+    if (m_fbo && size == m_size && samples == m_samples) return true;
     release();
     glGenFramebuffers(1, &m_fbo);
     glGenTextures(1, &m_color);
@@ -28,17 +28,45 @@ bool hdr_target::ensure(glm::ivec2 size) {
     glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_color, 0);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_depth, 0);
-    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     m_size = size;
+    m_samples = samples;
+    if (samples > 1) {
+        glGenFramebuffers(1, &m_ms_fbo);
+        glGenRenderbuffers(1, &m_ms_color);
+        glGenRenderbuffers(1, &m_ms_depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_ms_color);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA16F, size.x, size.y);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_ms_depth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, size.x, size.y);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_ms_fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_ms_color);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_ms_depth);
+        ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
     return ok;
+}
+
+void hdr_target::resolve() {
+    if (!m_ms_fbo) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_ms_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_fbo);
+    glBlitFramebuffer(0, 0, m_size.x, m_size.y, 0, 0, m_size.x, m_size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, m_size.x, m_size.y, 0, 0, m_size.x, m_size.y, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
 }
 
 void hdr_target::release() {
     if (m_fbo) glDeleteFramebuffers(1, &m_fbo);
     if (m_color) glDeleteTextures(1, &m_color);
     if (m_depth) glDeleteTextures(1, &m_depth);
-    m_fbo = m_color = m_depth = 0;
+    if (m_ms_fbo) glDeleteFramebuffers(1, &m_ms_fbo);
+    if (m_ms_color) glDeleteRenderbuffers(1, &m_ms_color);
+    if (m_ms_depth) glDeleteRenderbuffers(1, &m_ms_depth);
+    m_fbo = m_color = m_depth = m_ms_fbo = m_ms_color = m_ms_depth = 0;
     m_size = {0, 0};
+    m_samples = 1;
 }
 
 bool color_target::ensure(glm::ivec2 size) {

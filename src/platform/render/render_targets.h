@@ -15,8 +15,11 @@ public:
     hdr_target& operator=(const hdr_target&) = delete;
     ~hdr_target() = default;  // release() with the context current
 
-    bool ensure(glm::ivec2 size);
-    GLuint fbo() const { return m_fbo; }
+    // samples > 1: the scene is drawn into multisampled buffers and resolve() averages them into
+    // the textures (depth takes one sample: the post chain reads distances, not coverage).
+    bool ensure(glm::ivec2 size, int samples = 1);
+    GLuint fbo() const { return m_ms_fbo ? m_ms_fbo : m_fbo; }  // where the scene is drawn
+    void resolve();
     GLuint color() const { return m_color; }
     GLuint depth() const { return m_depth; }
     glm::ivec2 size() const { return m_size; }
@@ -24,7 +27,9 @@ public:
 
 private:
     GLuint m_fbo = 0, m_color = 0, m_depth = 0;
+    GLuint m_ms_fbo = 0, m_ms_color = 0, m_ms_depth = 0;
     glm::ivec2 m_size{0};
+    int m_samples = 1;
 };
 
 class color_target {

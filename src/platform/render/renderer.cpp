@@ -148,6 +148,7 @@ struct renderer::impl {
     material default_material;
     render_stats stats;
     bool warned_lights = false;
+    int msaa = 1;
 
     // Per-frame lists, kept to reuse their storage.
     std::vector<std::pair<int, camera*>> screen_cameras;
@@ -447,7 +448,7 @@ void renderer::impl::draw_list(const draw_item* const* begin, const draw_item* c
 void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 output_size) {
     const glm::ivec4 rect = cam.pixel_rect(output_size);
     if (rect.z <= 0 || rect.w <= 0 || !usable_camera(cam)) return;
-    if (!hdr.ensure({rect.z, rect.w})) {
+    if (!hdr.ensure({rect.z, rect.w}, msaa)) {
         log->error("renderer: cannot make a " + std::to_string(rect.z) + "x" + std::to_string(rect.w) + " scene target");
         return;
     }
@@ -515,6 +516,7 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
     }
     glDisable(GL_CULL_FACE);
     glBindVertexArray(0);
+    hdr.resolve();
 
     post_inputs in;
     in.hdr_color = hdr.color();
@@ -670,6 +672,14 @@ bool renderer::capture_png(const std::filesystem::path& file, std::string& error
     }
     return write_file_atomically(file, png, error);
 }
+
+void renderer::set_msaa_samples(int samples) {
+    GLint most = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    m_impl->msaa = std::clamp(samples <= 1 ? 1 : samples <= 2 ? 2 : samples <= 4 ? 4 : 8, 1, std::max(1, most));
+}
+
+int renderer::msaa_samples() const { return m_impl->msaa; }
 
 std::uint64_t renderer::shadow_passes_drawn() const { return m_impl->shadows.passes_drawn(); }
 

@@ -44,6 +44,10 @@ public:
     // The last frame as a PNG file (rows top-down, RGB), written atomically.
     bool capture_png(const std::filesystem::path& file, std::string& error);
 
+    // Multisampled anti-aliasing of the scene pass: 1 (off), 2, 4 or 8 samples per pixel.
+    void set_msaa_samples(int samples);
+    int msaa_samples() const;
+
     std::uint64_t shadow_passes_drawn() const;
     render_stats stats() const;
 
