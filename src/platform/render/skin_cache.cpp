@@ -54,6 +54,16 @@ bool skin_cache::init(engine_log& log) {
     glBindBuffer(GL_UNIFORM_BUFFER, m_joint_block);
     glBufferData(GL_UNIFORM_BUFFER, sizeof(glm::mat4) * max_skin_joints, nullptr, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glGenRenderbuffers(1, &m_feedback_rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_feedback_rb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1, 1);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &m_feedback_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_feedback_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_feedback_rb);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     return true;
 }
 
@@ -241,6 +251,9 @@ const std::vector<skinned_part_draw>& skin_cache::update(const skinned_mesh& mes
     glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(joint_count * sizeof(glm::mat4)), s.palette.data());
     glBindBufferBase(GL_UNIFORM_BUFFER, joint_block_binding, m_joint_block);
     m_program->use();
+    GLint previous_fbo = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_feedback_fbo);
     glEnable(GL_RASTERIZER_DISCARD);
 
     float reach = 0.0f;
@@ -266,6 +279,7 @@ const std::vector<skinned_part_draw>& skin_cache::update(const skinned_mesh& mes
                            mesh.parts[i].material, m_skinning_passes});
     }
     glDisable(GL_RASTERIZER_DISCARD);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous_fbo));
     glBindVertexArray(0);
     return s.draws;
 }
@@ -297,6 +311,9 @@ void skin_cache::release() {
     m_states.clear();
     if (m_joint_block) glDeleteBuffers(1, &m_joint_block);
     m_joint_block = 0;
+    if (m_feedback_fbo) glDeleteFramebuffers(1, &m_feedback_fbo);
+    if (m_feedback_rb) glDeleteRenderbuffers(1, &m_feedback_rb);
+    m_feedback_fbo = m_feedback_rb = 0;
     m_program.reset();
 }
 

@@ -99,6 +99,10 @@ private:
 
     engine_log* m_log = nullptr;
     std::unique_ptr<gl_program> m_program;
+    // Transform feedback draws need a complete framebuffer bound even with rasterising off; on a
+    // surfaceless context the default one is not, so skinning runs against this 1x1 target.
+    GLuint m_feedback_fbo = 0;
+    GLuint m_feedback_rb = 0;
     GLuint m_joint_block = 0;
     std::unordered_map<key, component_state, key_hash> m_states;
     std::uint64_t m_skinning_passes = 0;
