@@ -200,6 +200,8 @@ private:
     void add_backdrops(node& n, const json& spec, const std::string& where) {
         const std::string catalog = spec.at("catalog").get<std::string>();
         const float height = spec.value("height_m", 3.0f);
+        // Sunk a little into the floor, so the floor meets the picture without a visible seam.
+        const float sink = spec.value("sink_m", 0.3f);
         auto text = m_engine.resources.read_text(catalog);
         if (!text) return error(where + ": backdrop catalogue '" + catalog + "' not found");
         json entries;
@@ -221,7 +223,7 @@ private:
             node* back = n.create_child(name);
             back->set_active(false);
             node* plane = back->create_child("plane");
-            plane->set_local_position({0.0f, height * 0.5f, 0.0f});
+            plane->set_local_position({0.0f, height * 0.5f - sink, 0.0f});
             auto& r = plane->add_component<mesh_renderer>();
             const float aspect = static_cast<float>(img->width) / std::max(1, img->height);
             r.mesh = make_quad(height * aspect, height);
