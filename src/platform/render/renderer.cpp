@@ -1,6 +1,7 @@
 #include "platform/render/renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 
@@ -138,7 +139,15 @@ struct renderer::impl {
     line_batch lines;
     blur_cache blurs;
     post_chain post;
-    hdr_target hdr;
+    // Scene targets by size, so that cameras of different sizes (the screen, a snapshot) do not
+    // reallocate each other's every frame; the least recently used one is reused for a new size.
+    struct sized_hdr {
+        hdr_target target;
+        std::uint64_t last_used = 0;
+    };
+    std::array<sized_hdr, 3> hdr_pool;
+    std::uint64_t hdr_clock = 0;
+    hdr_target& hdr_for(glm::ivec2 size);
     color_target screen;
     color_target offscreen;
     GLuint scene_ubo = 0;
@@ -258,6 +267,19 @@ const shaded_program& renderer::impl::program_for(const draw_item& d) const {
     return d.receive_shadows ? *lit_shadowed : *lit_unshadowed;
 }
 
+hdr_target& renderer::impl::hdr_for(glm::ivec2 size) {
+    sized_hdr* pick = &hdr_pool[0];
+    for (sized_hdr& h : hdr_pool) {
+        if (h.target.size() == size) {
+            pick = &h;
+            break;
+        }
+        if (h.last_used < pick->last_used) pick = &h;
+    }
+    pick->last_used = ++hdr_clock;
+    return pick->target;
+}
+
 void renderer::impl::release() {
     meshes.release();
     textures.release();
@@ -265,7 +287,7 @@ void renderer::impl::release() {
     shadows.release();
     lines.release();
     post.release();
-    hdr.release();
+    for (sized_hdr& h : hdr_pool) h.target.release();
     screen.release();
     offscreen.release();
     if (scene_ubo) glDeleteBuffers(1, &scene_ubo);
@@ -448,6 +470,7 @@ void renderer::impl::draw_list(const draw_item* const* begin, const draw_item* c
 void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 output_size) {
     const glm::ivec4 rect = cam.pixel_rect(output_size);
     if (rect.z <= 0 || rect.w <= 0 || !usable_camera(cam)) return;
+    hdr_target& hdr = hdr_for({rect.z, rect.w});
     if (!hdr.ensure({rect.z, rect.w}, msaa)) {
         log->error("renderer: cannot make a " + std::to_string(rect.z) + "x" + std::to_string(rect.w) + " scene target");
         return;
@@ -590,6 +613,8 @@ void renderer::render(world& w, glm::ivec2 screen_size) {
     for (std::size_t i = 0; i < light_count; ++i)
         s.block.lights[i] = pack_light(*s.shadow_lights[i].source, s.shadow_lights[i].position,
                                        s.shadow_lights[i].direction, s.slots[i]);
+    // Light sets come and go as the user edits; a long session should not keep every one it saw.
+    if (s.lit_variants.size() > 48) s.lit_variants.clear();
     s.lit_shadowed = s.lit_variant(light_count, true);
     s.lit_unshadowed = s.lit_variant(light_count, false);
     if (!s.lit_shadowed || !s.lit_unshadowed) {
