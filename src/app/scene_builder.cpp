@@ -8,6 +8,7 @@
 #include "platform/engine.h"
 #include "platform/engine_log.h"
 #include "platform/image_file.h"
+#include "platform/model/animator.h"
 #include "platform/model/gltf_loader.h"
 #include "platform/model/model_instance.h"
 #include "platform/primitives.h"
@@ -117,6 +118,7 @@ private:
         const std::string path = parent_path.empty() ? name : parent_path + "/" + name;
         node* n = parent->create_child(name);
         const std::string where = m_name + ": node '" + path + "'";
+        std::string rest_pose;
         try {
             for (auto it = j.begin(); it != j.end(); ++it) {
                 const std::string& key = it.key();
@@ -131,11 +133,19 @@ private:
                 } else if (key == "layer") n->set_layer(v.get<int>());
                 else if (key == "tag") n->set_tag(v.get<std::string>());
                 else if (key == "model") add_model(*n, v.get<std::string>(), where);
+                else if (key == "rest_pose") rest_pose = v.get<std::string>();
                 else if (key == "backdrop_catalog") add_backdrops(*n, v, where);
                 else error(where + ": unknown key '" + key + "'");
             }
         } catch (const json::exception& e) {
             error(where + ": " + e.what());
+        }
+        if (!rest_pose.empty()) {
+            // The clip a model holds until a pose is chosen (a file lists its clips in any order).
+            animator* a = n->get<animator>();
+            const int state = a ? a->state_index(rest_pose) : -1;
+            if (state < 0) error(where + ": rest_pose '" + rest_pose + "' is not a clip of the model");
+            else a->default_state = state;
         }
         add_components(j, *n, where);
         if (j.contains("children")) build_list(j["children"], n, path);
