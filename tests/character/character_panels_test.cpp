@@ -39,7 +39,10 @@ struct character_panels : ::testing::Test {
         cl.ads = false;
         app = std::make_unique<studio_app>(cl);
         app->log().set_echo_to_stderr(false);
-        ASSERT_TRUE(app->init({2400, 1080}));
+        const bool started = app->init({2400, 1080});
+        std::string why;
+        for (const auto& line : app->log().recent()) why += line + "\n";
+        ASSERT_TRUE(started) << why;
         app->frame();
         app->frame();
     }
