@@ -31,6 +31,7 @@ void ui_girl::init() {
         scene().log().error("character panel '" + owner().path() + "': no current model to bind");
         return;
     }
+    m_tried = g;
     if (bound_to(g)) return;
 
     if (!m_body || !m_head || !m_right_eye || !m_left_eye) {
@@ -76,7 +77,8 @@ void ui_girl::on_enable() {
 
 void ui_girl::update() {
     const sys* hub = sys::_instance;
-    if (hub && hub->m_girl && m_body && m_body->m_angle && !bound_to(hub->m_girl)) init();
+    // A model that could not be bound is not tried again every frame.
+    if (hub && hub->m_girl && hub->m_girl != m_tried && m_body && m_body->m_angle && !bound_to(hub->m_girl)) init();
 }
 
 void ui_girl::remap(const reference_map& refs) {

@@ -31,6 +31,7 @@ public:
 
 private:
     bool bound_to(const girl* g) const;
+    const girl* m_tried = nullptr;  // the model init last bound to, or failed to
 };
 
 }  // namespace lumetta

@@ -12,6 +12,7 @@
 #include "character/ui_bone_angle.h"
 #include "character/ui_face.h"
 #include "character/ui_girl.h"
+#include "character/ui_model.h"
 #include "core/sys.h"
 #include "persistence/ui_save.h"
 #include "platform/scene/node.h"
@@ -149,6 +150,13 @@ TEST_F(character_panels, choosing_a_model_rebinds_the_sections_and_the_name_to_i
     slide("Content/List/head/Y", 20);
     EXPECT_EQ(porcelain().m_head->m_angle.y, 20.0f);
     EXPECT_EQ(wood().m_head->m_angle.y, 0.0f);
+
+    // A name that matches no model hides them all; the panel stays on the unchanged current one.
+    ui("model_panel").get<ui_model>()->model("nobody");
+    EXPECT_FALSE(wood().owner().active_self());
+    EXPECT_FALSE(porcelain().owner().active_self());
+    EXPECT_EQ(hub().m_girl, &porcelain());
+    EXPECT_EQ(girl_panel().m_body->m_angle, porcelain().body());
 }
 
 TEST_F(character_panels, a_record_that_switches_the_model_while_the_panel_is_open_rebinds_it) {
