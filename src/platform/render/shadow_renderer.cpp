@@ -110,9 +110,15 @@ void shadow_renderer::update(const std::vector<shadow_light>& lights, const std:
 
     // ---- what moved among the casters since the last frame ----
     m_changed_regions.clear();
-    aabb all_casters;
+    // The directional map is fitted across to the solid casters: floors, walls and backdrops are
+    // flat and large, and would spread the map's texels over metres where nothing stands. In
+    // depth it still spans every caster, so a wall between the light and the figure still shades it.
+    aabb all_casters, solid_casters;
     for (const shadow_caster& c : casters) {
         all_casters.add(c.bounds);
+        const glm::vec3 size = c.bounds.max - c.bounds.min;
+        const float longest = std::max({size.x, size.y, size.z});
+        if (std::min({size.x, size.y, size.z}) >= 0.02f * longest) solid_casters.add(c.bounds);
         auto [it, fresh] = m_casters.try_emplace(c.key);
         caster_state& s = it->second;
         s.seen = true;
@@ -264,22 +270,25 @@ void shadow_renderer::update(const std::vector<shadow_light>& lights, const std:
                 glm::mat4 proj(1.0f);
                 float extent = 1.0f;
                 if (!all_casters.empty()) {
-                    const glm::vec3 c = all_casters.center();
+                    const aabb& across = solid_casters.empty() ? all_casters : solid_casters;
+                    const glm::vec3 c = across.center();
                     const float radius = std::max(glm::length(all_casters.extent()), 1e-3f);
                     view = gl_view_from_scene(scene_look_to(c - in.direction * radius * 2.0f, in.direction, {0, 1, 0}));
-                    aabb light_space = transform_bounds(view, all_casters);
-                    const glm::vec3 size = light_space.max - light_space.min;
+                    const aabb fit = transform_bounds(view, across);
+                    const aabb depth = transform_bounds(view, all_casters);
+                    const glm::vec3 size = fit.max - fit.min;
                     extent = std::max(size.x, size.y);
-                    const float pad = extent * 0.02f + 1e-3f;
+                    const float pad = extent * 0.03f + 0.02f;
                     // GL view space looks down -z: near and far are distances, i.e. -z.
-                    proj = glm::ortho(light_space.min.x - pad, light_space.max.x + pad, light_space.min.y - pad,
-                                      light_space.max.y + pad, -light_space.max.z - pad, -light_space.min.z + pad);
+                    proj = glm::ortho(fit.min.x - pad, fit.max.x + pad, fit.min.y - pad, fit.max.y + pad,
+                                      -depth.max.z - pad, -depth.min.z + pad);
                     extent += 2.0f * pad;
                 }
                 s.views.push_back(proj * view);
                 slot.ortho = true;
                 slot.texel_scale = extent / static_cast<float>(tile_px);
-                slot.soft_radius_texels = soft_radius_big * tile_px / 1024.0f;
+                // A penumbra of about 1.5 cm whatever the fitted size, within what eight taps cover smoothly.
+                slot.soft_radius_texels = std::clamp(0.015f / std::max(slot.texel_scale, 1e-6f), 1.5f, 5.0f);
             }
             s.slot = slot;
             bind();
