@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 
+#include "platform/android/android_paths.h"
 #include "platform/android/desktop_bridge.h"
 #include "platform/android/media_scanner.h"
 #include "platform/engine.h"
@@ -195,6 +196,18 @@ TEST_F(desktop_gallery, TheEmulationRefusesWhatThePhoneWouldRefuse) {
     const bridge_result wrong_sig = bridge.call_static(factory, "decodeByteArray", "([BI)Landroid/graphics/Bitmap;",
                                                        {junk, std::int32_t{0}});
     EXPECT_NE(wrong_sig.error.find("NoSuchMethodError"), std::string::npos) << wrong_sig.error;
+}
+
+// --platform android on the desktop writes the phone's folders below android_root, never into the
+// desktop's own /sdcard.
+TEST(android_path, PhoneFoldersLieBelowTheEmulatedRootOnTheDesktop) {
+    engine_log log;
+    engine services(log);
+    services.folders.android_root = "/tmp/phone";
+    EXPECT_EQ(android_path(services, android_photo_folder), fs::path("/tmp/phone/sdcard/DCIM/lumetta"));
+    EXPECT_EQ(android_path(services, "/mnt/sdcard/DCIM/Pexora"), fs::path("/tmp/phone/mnt/sdcard/DCIM/Pexora"));
+    services.folders.android_root.clear();
+    EXPECT_EQ(android_path(services, android_photo_folder), fs::path("/sdcard/DCIM/lumetta"));
 }
 
 }  // namespace
