@@ -367,7 +367,8 @@ void renderer::impl::prepare_draws(std::uint32_t shadow_layers) {
         if (m.source->cast_shadows && (m.layer_bit & shadow_layers) && !d.mat->blend)
             // Another mesh on the same renderer shows as another buffer: both make the version.
             casters.push_back({m.owner->id() * 256 + 255, g->vao, g->index_count, m.world, d.bounds,
-                               (std::uint64_t{g->vao} << 40) ^ m.source->mesh->revision});
+                               (std::uint64_t{g->vao} << 40) ^ m.source->mesh->revision, d.mat->double_sided,
+                               d.mirrored});
     }
     for (const skinned_item& s : skinned_items) {
         const skinned_mesh& sm = *s.source;
@@ -399,7 +400,7 @@ void renderer::impl::prepare_draws(std::uint32_t shadow_layers) {
             draws.push_back(d);
             if (sm.cast_shadows && (s.layer_bit & shadow_layers) && !d.mat->blend)
                 casters.push_back({s.owner->id() * 256 + std::min<std::size_t>(p, 254), part.vao, part.index_count,
-                                   glm::mat4(1.0f), part.world_bounds, part.version});
+                                   glm::mat4(1.0f), part.world_bounds, part.version, d.mat->double_sided, false});
         }
     }
 }

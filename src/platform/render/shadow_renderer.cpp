@@ -97,6 +97,18 @@ void shadow_renderer::draw_view(const glm::mat4& clip_from_world, const placemen
                                                   c.bounds.max.z >= reach_box->min.z && c.bounds.min.z <= reach_box->max.z))
             continue;
         if (!view.intersects(c.bounds)) continue;
+        const int cull = c.double_sided ? 0 : c.mirrored ? 2 : 1;
+        if (cull != m_cull_state) {
+            m_cull_state = cull;
+            if (cull == 0) {
+                glDisable(GL_CULL_FACE);
+            } else {
+                // The light's views flip z like the camera's (scene_space.h): front faces stay clockwise.
+                glEnable(GL_CULL_FACE);
+                glCullFace(GL_BACK);
+                glFrontFace(cull == 1 ? GL_CW : GL_CCW);
+            }
+        }
         glUniformMatrix4fv(m_u_model, 1, GL_FALSE, &c.model[0][0]);
         glBindVertexArray(c.vao);
         glDrawElements(GL_TRIANGLES, c.index_count, GL_UNSIGNED_INT, nullptr);
@@ -208,6 +220,7 @@ void shadow_renderer::update(const std::vector<shadow_light>& lights, const std:
         glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);
         glDisable(GL_CULL_FACE);
+        m_cull_state = 0;
         glDisable(GL_BLEND);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 2.0f);
@@ -341,6 +354,7 @@ void shadow_renderer::update(const std::vector<shadow_light>& lights, const std:
     if (bound) {
         glDisable(GL_POLYGON_OFFSET_FILL);
         glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_CULL_FACE);
     }
 }
 

@@ -28,6 +28,10 @@ struct shadow_caster {
     glm::mat4 model{1.0f};
     aabb bounds;                 // world space
     std::uint64_t version = 0;   // changes whenever the part's vertices change
+    // Single-sided surfaces cast from the faces that look at the light (a closed mesh's front), as
+    // they are drawn; mirrored: its triangles are turned over by its transform.
+    bool double_sided = false;
+    bool mirrored = false;
 };
 
 struct shadow_light {
@@ -91,6 +95,7 @@ private:
     std::unordered_map<std::uint64_t, caster_state> m_casters;
     std::vector<aabb> m_changed_regions;
     std::uint64_t m_passes = 0;
+    int m_cull_state = 0;
     bool m_warned_capacity = false;
 };
 
