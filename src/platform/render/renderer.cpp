@@ -151,7 +151,6 @@ struct renderer::impl {
     color_target screen;
     color_target offscreen;
     GLuint scene_ubo = 0;
-    GLuint empty_vao = 0;
     GLuint plain_sampler = 0;  // bilinear without mipmaps
     scene_block block{};
     material default_material;
@@ -215,7 +214,6 @@ bool renderer::impl::init(engine_log& l, std::string& error) {
     glBindBuffer(GL_UNIFORM_BUFFER, scene_ubo);
     glBufferData(GL_UNIFORM_BUFFER, sizeof(scene_block), nullptr, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
-    glGenVertexArrays(1, &empty_vao);
     glGenSamplers(1, &plain_sampler);
     glSamplerParameteri(plain_sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glSamplerParameteri(plain_sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -291,9 +289,8 @@ void renderer::impl::release() {
     screen.release();
     offscreen.release();
     if (scene_ubo) glDeleteBuffers(1, &scene_ubo);
-    if (empty_vao) glDeleteVertexArrays(1, &empty_vao);
     if (plain_sampler) glDeleteSamplers(1, &plain_sampler);
-    scene_ubo = empty_vao = plain_sampler = 0;
+    scene_ubo = plain_sampler = 0;
     blurs.release();
     unlit.program.reset();
     lit_variants.clear();

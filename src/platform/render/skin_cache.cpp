@@ -201,8 +201,7 @@ void skin_cache::blend(part_state& p, const std::vector<float>& weights) {
     ++m_morph_blends;
 }
 
-void skin_cache::skin(part_state& p, const std::vector<glm::mat4>& palette) {
-    (void)palette;  // already in the joint block
+void skin_cache::skin(part_state& p) {
     glBindVertexArray(p.skin_vao);
     glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, p.skinned);
     glBeginTransformFeedback(GL_POINTS);
@@ -256,14 +255,13 @@ const std::vector<skinned_part_draw>& skin_cache::update(const skinned_mesh& mes
     glBindFramebuffer(GL_FRAMEBUFFER, m_feedback_fbo);
     glEnable(GL_RASTERIZER_DISCARD);
 
-    float reach = 0.0f;
     const std::vector<float>& w = mesh.weights();
     s.draws.clear();
     for (std::size_t i = 0; i < s.parts.size(); ++i) {
         part_state& p = s.parts[i];
         if (!p.vertex_count || joint_count == 0) continue;
-        skin(p, s.palette);
-        reach = 0.0f;
+        skin(p);
+        float reach = 0.0f;  // how far the blend shapes can move a vertex from its bind position
         for (std::size_t t = 0; t < p.target_reach.size() && t < w.size(); ++t)
             if (std::isfinite(w[t])) reach += std::abs(w[t]) * 0.01f * p.target_reach[t];
         aabb world;

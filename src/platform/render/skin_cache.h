@@ -94,7 +94,7 @@ private:
 
     bool build_part(part_state& p, const std::shared_ptr<const mesh_data>& mesh, std::size_t joint_count);
     void blend(part_state& p, const std::vector<float>& weights);
-    void skin(part_state& p, const std::vector<glm::mat4>& palette);
+    void skin(part_state& p);  // the palette is in the joint block already
     void free_part(part_state& p);
 
     engine_log* m_log = nullptr;
