@@ -2,6 +2,10 @@
 // labels, the debug panel, the confirmation and name dialogs, and the slider readout.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "app/script_runner.h"
+#include "app/studio_app.h"
 #include "core/slider_label.h"
 #include "core/ui_debug.h"
 #include "core/ui_double_select.h"
@@ -260,6 +264,75 @@ TEST_F(shell, the_slider_readout_shows_two_decimals_and_follows_every_change) {
     // A user's drag to the track's left end.
     ui.tap(s.screen_position_of(-100.0f));
     EXPECT_EQ(readout.text, "-100.00");
+}
+
+// ---- the whole studio, driven by scripts ----
+
+// One start of the studio on a data folder, running a script; what `dump` printed comes back.
+struct studio_run {
+    int exit = -1;
+    bool quit = false;
+    std::string out;
+};
+studio_run run_studio(const std::filesystem::path& data, const char* channel, const std::string& script,
+                      const std::function<void(studio_app&)>& before = {}) {
+    command_line cl;
+    cl.data = data;
+    cl.photos = data / "photos";
+    if (channel) cl.channel = channel;
+    studio_app app(cl);
+    app.log().set_echo_to_stderr(false);
+    studio_run r;
+    if (!app.init({2400, 1080})) {
+        ADD_FAILURE() << "the studio did not start";
+        return r;
+    }
+    app.frame();
+    if (before) before(app);
+    std::ostringstream out;
+    script_runner runner(app, out);
+    r.exit = runner.run_text(script);
+    r.quit = app.services().quit_requested();
+    r.out = out.str();
+    return r;
+}
+
+TEST(studio_shell, consent_over_several_starts_of_a_china_build) {
+    testing::temp_folder data;
+    // Refused: the run ends at once and nothing is stored.
+    studio_run refused = run_studio(data.path(), "china", "press plane/close\ndump policy\n");
+    EXPECT_EQ(refused.exit, 0);
+    EXPECT_TRUE(refused.quit);
+    EXPECT_EQ(refused.out.find('1'), std::string::npos);
+    // Asked again, accepted.
+    studio_run accepted = run_studio(data.path(), "china", "dump policy\npress plane/ok\ndump policy\n");
+    EXPECT_EQ(accepted.exit, 0);
+    EXPECT_EQ(accepted.out, "\n1\n");
+    // Never asked again: the panel is hidden, so pressing it is a line that cannot be performed.
+    EXPECT_EQ(run_studio(data.path(), "china", "press plane/ok\n").exit, 2);
+    // The default channel, overridden by the command line.
+    testing::temp_folder other;
+    EXPECT_EQ(run_studio(other.path(), "google", "press plane/ok\n").exit, 2);
+}
+
+TEST(studio_shell, the_tool_bar_and_a_tapped_light_in_the_studio_layout) {
+    testing::temp_folder data;
+    light* added = nullptr;
+    ui_player* view = nullptr;
+    node* editor = nullptr;
+    const std::string script =
+        "press tool/cam\npress close\npress tool/debug\npress close\ndump temp_101\n"
+        "tap 666 300\n";  // the screen's centre at 1333 x 600, where the new light hangs
+    studio_run r = run_studio(data.path(), nullptr, script, [&](studio_app& app) {
+        added = app.hub()->add_light(0);  // one unit in front of the camera
+        view = app.hub()->m_ui_player;
+        editor = view ? view->m_light_node : nullptr;
+    });
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_NE(r.out.find("ver|102|"), std::string::npos);
+    ASSERT_TRUE(view && editor);
+    EXPECT_EQ(view->m_picked_light, added);
+    EXPECT_TRUE(editor->active_self());
 }
 
 }  // namespace
