@@ -97,7 +97,7 @@ def background_panels():
         button("restart", 10507),
     ])
     back["components"].append({"type": "ui_back", "m_back": "@background", "m_select": "@ui/back_select",
-                                "m_careful_pos": "@ui/careful_pos/area"})
+                                "m_careful_pos": "@ui/careful_pos"})
     angle = next(r for r in back["children"][2]["children"][0]["children"] if r["name"] == "angle")
     angle["components"].append({"type": "ui_bone_angle", "m_angle": "@background"})
     row_template = button("name", None, size=(ROW_W, 52))
@@ -114,14 +114,14 @@ def pad():
     return {"name": "careful_pos", "active": False,
             "components": [rect(anchor=[0, 0.5], pivot=[0, 0.5], pos=[16, 0], size=[area + 110, area + 150]),
                            {"type": "image", "color": PANEL, "corner_radius": 20},
-                           {"type": "panel_order", "layer": 10}],
+                           {"type": "panel_order", "layer": 10},
+                           {"type": "careful_pos", "m_pointer": "@ui/careful_pos/area/pointer", "m_show": "@ui/careful_pos/readout",
+                            "m_height_slider": "@ui/careful_pos/height", "m_area": "@ui/careful_pos/area"}],
             "children": [
                 text("title", 10509, 20, TEXT, anchor=[0, 1], pivot=[0, 1], pos=[18, -14], size=[area, 32]),
                 button("close", None, icon="\u2715", size=(44, 44), color=[1, 1, 1, 0.10], anchor=[1, 1], pivot=[1, 1], pos=[-10, -10]),
                 {"name": "area", "components": [rect(anchor=[0, 0], pivot=[0.5, 0.5], pos=[16 + area / 2, 60 + area / 2], size=[area, area]),
-                                                {"type": "image", "color": [1, 1, 1, 0.07], "corner_radius": 14, "outline_color": [1, 1, 1, 0.18], "outline_width": 1.5},
-                                                {"type": "careful_pos", "m_pointer": "@ui/careful_pos/area/pointer", "m_show": "@ui/careful_pos/readout",
-                                                 "m_height_slider": "@ui/careful_pos/height"}],
+                                                {"type": "image", "color": [1, 1, 1, 0.07], "corner_radius": 14, "outline_color": [1, 1, 1, 0.18], "outline_width": 1.5}],
                  "children": [{"name": "pointer", "components": [rect(size=[28, 28]),
                                                                  {"type": "image", "color": ACCENT, "corner_radius": 14, "raycast_target": False}]}]},
                 {"name": "height", "components": [rect(anchor=[1, 0], pivot=[1, 0], pos=[-26, 60], size=[44, area]),

@@ -70,17 +70,17 @@ public:
         scene_build_result result;
         scene_refs refs(m_world, m_engine, refs_root);
         m_refs = &refs;
-        // Built inside a hidden holder so nothing runs before it is configured, then moved over.
-        node* holder = parent->create_child("building");
-        holder->set_active(false);
-        if (doc.is_array()) build_list(doc, holder, parent->name());
-        else build_node(doc, holder, parent->name());
+        // Each new top node stays hidden until everything is configured, then takes its own flag.
+        m_hold_parent = parent;
+        if (doc.is_array()) build_list(doc, parent, parent->name());
+        else build_node(doc, parent, parent->name());
+        m_hold_parent = nullptr;
         configure_pending(refs);
         result.errors = std::move(refs.errors());
         result.ok = result.errors.empty();
-        result.root = holder->child(0);
-        while (holder->child_count() > 0) holder->child(0)->set_parent(parent);
-        m_world.destroy(holder);
+        result.root = m_held.empty() ? nullptr : m_held.front().first;
+        for (auto& [n, active] : m_held) n->set_active(active);
+        m_held.clear();
         return result;
     }
 
@@ -117,14 +117,20 @@ private:
         const std::string name = j["name"].get<std::string>();
         const std::string path = parent_path.empty() ? name : parent_path + "/" + name;
         node* n = parent->create_child(name);
+        const bool held = parent == m_hold_parent;
+        if (held) n->set_active(false);
         const std::string where = m_name + ": node '" + path + "'";
         std::string rest_pose;
+        bool held_active = true;
         try {
             for (auto it = j.begin(); it != j.end(); ++it) {
                 const std::string& key = it.key();
                 const json& v = it.value();
                 if (key == "name" || key == "components" || key == "children") continue;
-                if (key == "active") n->set_active(v.get<bool>());
+                if (key == "active") {
+                    if (held) held_active = v.get<bool>();
+                    else n->set_active(v.get<bool>());
+                }
                 else if (key == "position") n->set_local_position({v.at(0).get<float>(), v.at(1).get<float>(), v.at(2).get<float>()});
                 else if (key == "euler") n->set_local_euler_deg({v.at(0).get<float>(), v.at(1).get<float>(), v.at(2).get<float>()});
                 else if (key == "scale") {
@@ -149,6 +155,7 @@ private:
         }
         add_components(j, *n, where);
         if (j.contains("children")) build_list(j["children"], n, path);
+        if (held) m_held.emplace_back(n, held_active);
     }
 
     // Adds components to a node that a model created: {"extend": "//head", "components": [...]},
@@ -254,6 +261,8 @@ private:
     scene_refs* m_refs = nullptr;
     std::vector<pending_component> m_pending;
     std::vector<std::unique_ptr<json>> m_included;
+    node* m_hold_parent = nullptr;
+    std::vector<std::pair<node*, bool>> m_held;
 };
 
 }  // namespace

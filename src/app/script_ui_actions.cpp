@@ -8,6 +8,7 @@
 
 #include "app/studio_app.h"
 #include "platform/scene/node.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/rect.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/toggle.h"
@@ -68,6 +69,7 @@ T* control_of(node& n) {
 
 bool press_at_centre(studio_app& app, node& control, const std::string& path, std::string& error) {
     ui_event_system& events = app.ui_events();
+    scroll_into_view(control);  // a finger scrolls a long list to reach what lies below
     const glm::vec2 centre = ui_area_screen(control).center();
     const std::string cover = events.describe_cover(control, centre);
     if (!cover.empty()) {
@@ -118,6 +120,7 @@ bool run_ui_action(studio_app& app, const std::string& command, const std::strin
             error = "'" + path + "' is not a slider";
             return false;
         }
+        scroll_into_view(s->owner());
         const glm::vec2 knob = s->knob_screen_position();
         const std::string cover = events.describe_cover(s->owner(), knob);
         if (!cover.empty()) {

@@ -82,8 +82,10 @@ void ui_back::position() {
 }
 
 void ui_back::reset_angles() {
+    // The background root is the current backdrop's parent; without a current backdrop it is
+    // still this panel's root, so the reset works before any backdrop was chosen.
     sys* hub = sys::_instance;
-    node* root = hub && hub->m_back ? hub->m_back->parent() : nullptr;
+    node* root = hub && hub->m_back ? hub->m_back->parent() : m_back;
     if (bone_angle* angle = root ? root->get<bone_angle>() : nullptr) angle->m_angle = glm::vec3(0.0f);
     // The angle section shows the zeros when it is next bound.
 }

@@ -60,8 +60,10 @@ bool careful_pos::to_area(glm::vec2 screen, glm::vec2& local) const {
 }
 
 void careful_pos::on_press(const pointer_event& e) {
+    const rect* r = area().get<rect>();
+    m_pressed_in_area = r && r->contains(e.position);
     node* target = live_target();
-    if (!target) return;
+    if (!target || !m_pressed_in_area) return;
     glm::vec2 p;
     if (!to_area(e.position, p)) return;
     m_start_pos_v2 = p;
@@ -70,7 +72,7 @@ void careful_pos::on_press(const pointer_event& e) {
 
 void careful_pos::on_drag(const pointer_event& e) {
     node* target = live_target();
-    if (!target) return;
+    if (!target || !m_pressed_in_area) return;
     glm::vec2 p;
     if (!to_area(e.position, p)) return;
     const rect_area a = ui_area_units(area());
@@ -89,6 +91,8 @@ void careful_pos::on_drag(const pointer_event& e) {
 }
 
 void careful_pos::on_release(const pointer_event&) {
+    if (!m_pressed_in_area) return;
+    m_pressed_in_area = false;
     if (m_pointer) m_pointer->set_local_position(glm::vec3(0.0f));
 }
 

@@ -42,6 +42,7 @@ private:
     node& area() const { return m_area ? *m_area : owner(); }
     bool to_area(glm::vec2 screen, glm::vec2& local) const;
     node* live_target() const;
+    bool m_pressed_in_area = false;  // drags count only when they began on the area
 };
 
 }  // namespace lumetta

@@ -18,8 +18,8 @@ struct background_panel : ::testing::Test {
     studio_fixture s;
     panel_driver ui{s};
     background_panel() {
-        ui.add("background");
         ui.add("position_pad");
+        ui.add("background");
         s.hub->m_ui_back = ui.get<ui_back>("back_panel");
         ui.show("back_panel");
     }
@@ -81,7 +81,7 @@ TEST_F(background_panel, reset_zeroes_the_angles_and_keeps_position_and_scale) {
 TEST_F(background_panel, the_pad_button_hands_the_background_root_to_the_pad) {
     ui.press("back_panel/Content/List/careful_pos");
     EXPECT_TRUE(ui.at("careful_pos")->active_self());
-    EXPECT_EQ(ui.get<careful_pos>("careful_pos/area")->m_target, s.back_root);
+    EXPECT_EQ(ui.get<careful_pos>("careful_pos")->m_target, s.back_root);
 }
 
 }  // namespace

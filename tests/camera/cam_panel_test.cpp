@@ -20,8 +20,8 @@ struct camera_panel : ::testing::Test {
     panel_driver ui{s};
     bone_angle* angle = nullptr;
     camera_panel() {
-        ui.add("camera");
         ui.add("color_picker");
+        ui.add("camera");
         angle = s.cam->owner().get<bone_angle>();
     }
 };

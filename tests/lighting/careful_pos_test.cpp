@@ -20,7 +20,7 @@ struct position_pad : ::testing::Test {
     rect_area area;
     position_pad() {
         ui.add("position_pad");
-        pad = ui.get<careful_pos>("careful_pos/area");
+        pad = ui.get<careful_pos>("careful_pos");
         target = s.w->create_node("target", s.light_root);
         target->set_local_position({1, 2, 3});
         pad->m_target = target;

@@ -7,6 +7,7 @@
 
 #include "app/scene_builder.h"
 #include "platform/ui/rect.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/ui_root.h"
 
@@ -46,17 +47,19 @@ void panel_driver::press(const std::string& path) {
     node* n = at(path);
     ASSERT_NE(n, nullptr) << path;
     ASSERT_TRUE(n->active_in_hierarchy()) << path << " is hidden";
+    scroll_into_view(*n);
     const glm::vec2 c = ui_area_screen(*n).center();
     ASSERT_EQ(m_events->describe_cover(*n, c), "") << path;
     m_events->pointer_down(c);
     m_s.frames(1);
     m_events->pointer_up(c);
-    m_s.frames(1);
+    m_s.frames(2);  // what the click showed starts in the next frame
 }
 
 void panel_driver::slide(const std::string& path, float value) {
     slider* s = get<slider>(path);
     ASSERT_NE(s, nullptr) << path;
+    scroll_into_view(s->owner());
     const glm::vec2 from = s->knob_screen_position();
     const glm::vec2 to = s->screen_position_of(value);
     m_events->pointer_down(from);

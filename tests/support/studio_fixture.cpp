@@ -98,7 +98,7 @@ studio_fixture::studio_fixture(int blend_shapes) {
     node* view = w->create_node("look", ui_root);
     cam_rot = &view->add_component<ui_cam_rot>();
     cam_rot->m_player_cam = cam;
-    node* back_ui = w->create_node("back_panel", ui_root);
+    node* back_ui = w->create_node("fixture_back_panel", ui_root);  // shipped layouts bring their own
     back_ui->set_active(false);
     back_panel = &back_ui->add_component<ui_back>();
     back_panel->m_back = back_root;

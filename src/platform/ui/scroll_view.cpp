@@ -48,4 +48,19 @@ void scroll_view::on_drag(const pointer_event& e) {
     apply();
 }
 
+bool scroll_into_view(node& control) {
+    node* parent = control.parent();
+    scroll_view* view = parent ? parent->get_in_parents<scroll_view>() : nullptr;
+    if (!view) return true;
+    view->apply();
+    const rect_area frame = ui_area_units(view->owner());
+    const rect_area target = ui_area_units(control);
+    constexpr float margin = 6.0f;
+    if (target.y < frame.y) view->scroll_units += frame.y - target.y + margin;
+    else if (target.y + target.h > frame.y + frame.h) view->scroll_units -= target.y + target.h - (frame.y + frame.h) + margin;
+    view->apply();
+    const rect_area now = ui_area_units(control);
+    return now.y >= frame.y - 0.5f && now.y + now.h <= frame.y + frame.h + 0.5f;
+}
+
 }  // namespace lumetta

@@ -31,4 +31,8 @@ private:
     float m_press_scroll = 0.0f;
 };
 
+// Scrolls the list that holds `control` (if any) just far enough that the control lies inside the
+// list's view, as a finger dragging the list would; true when it is then inside.
+bool scroll_into_view(node& control);
+
 }  // namespace lumetta
