@@ -8,6 +8,7 @@
 #include "app/studio_app.h"
 #include "core/sys.h"
 #include "persistence/ui_save.h"
+#include "platform/scene/node.h"
 #include "platform/persistent_store.h"
 
 namespace {
@@ -57,8 +58,14 @@ void record_save(benchmark::State& state) {
     auto app = start_studio(data);
     if (!app) return state.SkipWithError("the studio did not start");
     with_lights(*app, 8);
-    for (auto _ : state)
+    // Each save stores a changed record, as an autosave after an edit does (an unchanged value
+    // would cost the store nothing to commit).
+    node* moved = app->hub()->m_light_root->child(0);
+    float x = 0.0f;
+    for (auto _ : state) {
+        moved->set_local_position({x += 0.01f, 1.0f, 0.0f});
         if (!app->save_panel()->save("bench")) state.SkipWithError("save failed");
+    }
     app.reset();
     std::filesystem::remove_all(data);
 }
