@@ -155,6 +155,32 @@ TEST_F(camera_test, only_running_components_on_active_nodes_outside_templates_ar
     EXPECT_TRUE(is(32, 24, 0, 0, 0)) << "template";
 }
 
+TEST_F(camera_test, effects_come_from_the_named_volume_else_the_first_running_one) {
+    camera& cam = add_camera({0, 0, 0});
+    marker({0, 0, 3}, {0.3f, 0.3f, 0.3f, 1}, 2.0f);
+    render();
+    const float plain = luma(32, 24);
+    volume& dim = scene->create_node("dim")->add_component<volume>();
+    dim.profile.color.emplace();
+    dim.profile.color->set_post_exposure(-2.0f);
+    volume& bright = scene->create_node("bright")->add_component<volume>();
+    bright.profile.color.emplace();
+    bright.profile.color->set_post_exposure(1.5f);
+
+    cam.post_processing = true;
+    render();
+    EXPECT_LT(luma(32, 24), plain - 20.0f) << "no volume named: the first running one";
+    cam.post_volume = &bright;
+    render();
+    EXPECT_GT(luma(32, 24), plain + 20.0f) << "the named one";
+    bright.set_enabled(false);
+    render();
+    EXPECT_LT(luma(32, 24), plain - 20.0f) << "a named volume that is not running gives way";
+    cam.post_processing = false;
+    render();
+    EXPECT_NEAR(luma(32, 24), plain, 1.0f) << "no effects at all";
+}
+
 TEST_F(camera_test, multisampling_smooths_edges_and_keeps_the_picture) {
     add_camera({0, 0, 0});
     mesh_renderer& m = marker({0, 0, 3}, {0.7f, 0.7f, 0.7f, 1}, 1.5f);

@@ -374,12 +374,10 @@ void renderer::impl::prepare_draws(std::uint32_t shadow_layers) {
             palette.push_back(s.world);
         } else {
             for (std::size_t j = 0; j < sm.joints.size(); ++j) {
-                const node* joint = sm.joints[j];
+                // Only joints met in this frame's walk are trusted: a pointer to a node that was
+                // destroyed is never followed, the part then stays with its owner.
                 glm::mat4 jw = s.world;
-                if (joint) {
-                    auto it = world_of.find(joint);
-                    jw = it != world_of.end() ? it->second : joint->world_matrix();
-                }
+                if (auto it = world_of.find(sm.joints[j]); it != world_of.end()) jw = it->second;
                 palette.push_back(j < sm.inverse_bind.size() ? jw * sm.inverse_bind[j] : jw);
             }
         }
@@ -404,7 +402,9 @@ void renderer::impl::prepare_draws(std::uint32_t shadow_layers) {
 
 const post_profile* renderer::impl::profile_for(const camera& cam) const {
     if (!cam.post_processing) return nullptr;
-    if (cam.post_volume && cam.post_volume->running()) return &cam.post_volume->profile;
+    // The named volume counts only when this frame found it running (it may have been destroyed).
+    if (cam.post_volume && std::find(volumes.begin(), volumes.end(), cam.post_volume) != volumes.end())
+        return &cam.post_volume->profile;
     return volumes.empty() ? nullptr : &volumes.front()->profile;
 }
 
