@@ -29,13 +29,13 @@ int run_headless(const command_line& cl) {
         // The renderer comes up only when a script may need it, and renders only on demand.
         std::unique_ptr<studio_view> view;
         std::string view_error;
-        auto shot = [&](const std::filesystem::path& file, std::string& error) {
+        auto shot = [&](const std::filesystem::path& file, bool scene_only, std::string& error) {
             if (!view) view = studio_view::create(app, true, view_error);
             if (!view) {
                 error = "no renderer: " + view_error;
                 return false;
             }
-            return view->shot(file, error);
+            return view->shot(file, scene_only, error);
         };
         script_runner runner(app, std::cout, shot);
         return runner.run_file(*cl.script);

@@ -58,6 +58,7 @@ int script_runner::run_text(const std::string& text) {
         }
         if (m_app.services().quit_requested()) return 0;
         m_app.frame();
+        if (m_app.services().quit_requested()) return 0;  // the press this frame delivered quit
     }
     return 0;
 }
@@ -114,9 +115,9 @@ bool script_runner::run_line(const std::string& line, std::string& error) {
         else panel->load(rest);
         return true;
     }
-    if (command == "shot") {
+    if (command == "shot" || command == "scene-shot") {
         if (rest.empty()) {
-            error = "shot wants a file name";
+            error = command + " wants a file name";
             return false;
         }
         if (!m_shot) {
@@ -125,7 +126,7 @@ bool script_runner::run_line(const std::string& line, std::string& error) {
         }
         std::filesystem::path file = rest;
         if (file.is_relative() && !file.has_parent_path()) file = m_app.services().folders.photos / file;
-        return m_shot(file, error);
+        return m_shot(file, command == "scene-shot", error);
     }
     bool handled = false;
     const bool ok = run_ui_action(m_app, command, rest, error, handled);

@@ -14,8 +14,9 @@ class studio_app;
 
 class script_runner {
 public:
-    // Writes the current frame as a PNG; false with a reason when it can't.
-    using shot_fn = std::function<bool(const std::filesystem::path&, std::string&)>;
+    // Writes the current frame as a PNG (with the interface unless scene_only); false with a
+    // reason when it can't.
+    using shot_fn = std::function<bool(const std::filesystem::path&, bool scene_only, std::string&)>;
 
     script_runner(studio_app& app, std::ostream& out, shot_fn shot = {});
     // 0 when every line ran; 2 for a line that could not be performed.

@@ -38,8 +38,8 @@ void studio_view::render(bool scene_only) {
     if (m_overlay) m_overlay(m_renderer->screen_framebuffer(), res);
 }
 
-bool studio_view::shot(const std::filesystem::path& file, std::string& error) {
-    render(false);
+bool studio_view::shot(const std::filesystem::path& file, bool scene_only, std::string& error) {
+    render(scene_only);
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     if (!m_renderer->capture_png(file, error)) return false;
@@ -65,7 +65,7 @@ std::unique_ptr<studio_view> studio_view::create(studio_app&, bool, std::string&
 }
 studio_view::~studio_view() = default;
 void studio_view::render(bool) {}
-bool studio_view::shot(const std::filesystem::path&, std::string& error) {
+bool studio_view::shot(const std::filesystem::path&, bool, std::string& error) {
     error = "this build has no renderer";
     return false;
 }

@@ -29,8 +29,8 @@ public:
     void set_overlay(overlay_fn fn) { m_overlay = std::move(fn); }
     // Renders the scene (and the interface unless `scene_only`) at the current resolution.
     void render(bool scene_only = false);
-    // Renders the current frame with the interface and writes it as a PNG.
-    bool shot(const std::filesystem::path& file, std::string& error);
+    // Renders the current frame (with the interface unless scene_only) and writes it as a PNG.
+    bool shot(const std::filesystem::path& file, bool scene_only, std::string& error);
     renderer& scene_renderer() { return *m_renderer; }
     unsigned int framebuffer() const;
     glm::ivec2 size() const;
