@@ -414,7 +414,7 @@ void renderer::impl::draw_list(const draw_item* const* begin, const draw_item* c
                                const glm::vec3& eye) {
     const gl_program* current = nullptr;
     const mesh_uniforms* u = nullptr;
-    int cull_state = -1;  // 0 off, 1 back faces clockwise-front, 2 mirrored
+    int cull_state = -1;  // culling on (2) or off (0), plus 1 when mirrored
     GLuint bound_texture = 0;
     bool plain_bound = false;
     for (const draw_item* const* it = begin; it != end; ++it) {
@@ -429,18 +429,19 @@ void renderer::impl::draw_list(const draw_item* const* begin, const draw_item* c
             glUniformMatrix4fv(u->view_proj, 1, GL_FALSE, &view_proj[0][0]);
             if (u->camera_pos >= 0) glUniform3fv(u->camera_pos, 1, &eye[0]);
         }
-        const int cull = m.double_sided ? 0 : d->mirrored ? 2 : 1;
+        // Scene triangles are clockwise from the front and stay so on screen (scene_space.h); a
+        // mirroring transform turns them over. The winding matters without culling too: it is what
+        // gl_FrontFacing reports to double-sided materials.
+        const int cull = (m.double_sided ? 0 : 2) + (d->mirrored ? 1 : 0);
         if (cull != cull_state) {
             cull_state = cull;
-            if (cull == 0) {
+            if (m.double_sided) {
                 glDisable(GL_CULL_FACE);
             } else {
                 glEnable(GL_CULL_FACE);
                 glCullFace(GL_BACK);
-                // Scene triangles are clockwise from the front and stay so on screen (scene_space.h);
-                // a mirroring transform turns them over.
-                glFrontFace(cull == 1 ? GL_CW : GL_CCW);
             }
+            glFrontFace(d->mirrored ? GL_CCW : GL_CW);
         }
         // Uploads bind on the active unit: make that the base map's, never the shadow atlas's.
         glActiveTexture(GL_TEXTURE0 + base_map_unit);
@@ -658,7 +659,14 @@ void renderer::render(world& w, glm::ivec2 screen_size) {
     s.textures.sweep();
     s.skins.sweep();
     s.blurs.sweep();
+    // Leave GL as a plain context for whatever draws next (the interface): defaults where we moved them.
     glBindFramebuffer(GL_FRAMEBUFFER, s.screen.fbo());
+    glFrontFace(GL_CCW);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(0);
+    glUseProgram(0);
     gl_check(*s.log, "renderer frame");
 }
 
