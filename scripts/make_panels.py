@@ -4,7 +4,7 @@
 Units are working-resolution pixels (600 high)."""
 import json, os, sys
 
-PANEL = [0.07, 0.08, 0.10, 0.86]
+PANEL = [0.07, 0.08, 0.10, 0.95]
 ROW = [1, 1, 1, 0.05]
 ACCENT = [0.98, 0.62, 0.30, 1]
 TEXT = [0.93, 0.93, 0.95, 1]
