@@ -275,7 +275,8 @@ struct studio_run {
     std::string out;
 };
 studio_run run_studio(const std::filesystem::path& data, const char* channel, const std::string& script,
-                      const std::function<void(studio_app&)>& before = {}) {
+                      const std::function<void(studio_app&)>& before = {},
+                      const std::function<void(studio_app&)>& after = {}) {
     command_line cl;
     cl.data = data;
     cl.photos = data / "photos";
@@ -294,6 +295,7 @@ studio_run run_studio(const std::filesystem::path& data, const char* channel, co
     r.exit = runner.run_text(script);
     r.quit = app.services().quit_requested();
     r.out = out.str();
+    if (after) after(app);  // while the studio still exists
     return r;
 }
 
@@ -318,21 +320,23 @@ TEST(studio_shell, consent_over_several_starts_of_a_china_build) {
 TEST(studio_shell, the_tool_bar_and_a_tapped_light_in_the_studio_layout) {
     testing::temp_folder data;
     light* added = nullptr;
-    ui_player* view = nullptr;
-    node* editor = nullptr;
+    bool picked_the_added_light = false;
+    bool editor_shown = false;
     const std::string script =
         "press tool/cam\npress close\npress tool/debug\npress close\ndump temp_101\n"
         "tap 666 300\n";  // the screen's centre at 1333 x 600, where the new light hangs
-    studio_run r = run_studio(data.path(), nullptr, script, [&](studio_app& app) {
-        added = app.hub()->add_light(0);  // one unit in front of the camera
-        view = app.hub()->m_ui_player;
-        editor = view ? view->m_light_node : nullptr;
-    });
+    studio_run r = run_studio(
+        data.path(), nullptr, script, [&](studio_app& app) { added = app.hub()->add_light(0); },
+        [&](studio_app& app) {
+            ui_player* view = app.hub()->m_ui_player;
+            ASSERT_NE(view, nullptr);
+            picked_the_added_light = view->m_picked_light == added;
+            editor_shown = view->m_light_node && view->m_light_node->active_self();
+        });
     EXPECT_EQ(r.exit, 0);
     EXPECT_NE(r.out.find("ver|102|"), std::string::npos);
-    ASSERT_TRUE(view && editor);
-    EXPECT_EQ(view->m_picked_light, added);
-    EXPECT_TRUE(editor->active_self());
+    EXPECT_TRUE(picked_the_added_light);
+    EXPECT_TRUE(editor_shown);
 }
 
 }  // namespace

@@ -99,7 +99,8 @@ bool read_primitive(load_context& ctx, const tinygltf::Primitive& prim, const st
             return false;
         if (!same_count(ctx, who, "TEXCOORD_0", flat.size() / 2, n)) return false;
         mesh->uvs.resize(n);
-        for (std::size_t i = 0; i < n; ++i) mesh->uvs[i] = {flat[2 * i], flat[2 * i + 1]};
+        // glTF puts uv (0, 0) at the image's top-left; ours is the bottom-left, as on every mesh.
+        for (std::size_t i = 0; i < n; ++i) mesh->uvs[i] = {flat[2 * i], 1.0f - flat[2 * i + 1]};
     }
 
     const int joints = attribute(prim.attributes, "JOINTS_0"), weights = attribute(prim.attributes, "WEIGHTS_0");

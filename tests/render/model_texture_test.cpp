@@ -1,0 +1,44 @@
+// A model's base-colour texture lands the way its file paints it: glTF puts uv (0, 0) at the
+// image's top-left, so the picture must not come out upside down on the model.
+#include "render_fixture.h"
+
+#include "platform/model/gltf_loader.h"
+#include "platform/model/model_instance.h"
+#include "support/gltf_fixture.h"
+
+namespace lumetta::testing {
+namespace {
+
+class model_texture_test : public render_fixture {};
+
+TEST_F(model_texture_test, the_image_top_row_lands_where_the_file_maps_it) {
+    size = {96, 128};
+    scene->ambient_color = glm::vec4(1, 1, 1, 1);
+    // The strip's bottom row has v = 0 (the image's top row: red, green), its top row v = 1
+    // (the bottom row: blue, white).
+    skinned_strip strip = make_skinned_strip();
+    const std::vector<std::uint8_t> glb = strip.builder.glb();
+    load_result loaded = load_gltf_memory(glb.data(), glb.size(), "strip.glb");
+    ASSERT_TRUE(loaded.asset) << loaded.error;
+    node* root = instantiate_model(*scene, *loaded.asset, nullptr, log);
+    ASSERT_NE(root, nullptr);
+    root->find("mannequin")->set_local_rotation(glm::quat(1, 0, 0, 0));
+    std::vector<skinned_mesh*> meshes;
+    root->get_all_in_children(meshes);
+    ASSERT_EQ(meshes.size(), 1u);
+    meshes[0]->set_weight(1, 0.0f);
+    camera& cam = add_camera({0, 1.5f, -7}, glm::vec3(0.0f), 40.0f);
+    render();
+    auto at = [&](float x_m, float y_m) {
+        const glm::vec3 p = cam.world_to_screen_point({x_m, y_m, -2}, size);
+        return this->at(static_cast<int>(p.x), static_cast<int>(p.y));
+    };
+    // Texel centres sit at a quarter and three quarters of the image: rows a third of the way up
+    // and two thirds up the strip sample mostly one image row each.
+    const auto bottom_left = at(-0.4f, 1.0f), top_left = at(-0.4f, 2.0f);
+    EXPECT_GT(bottom_left[0], bottom_left[2] + 20) << "a third of the way up the strip should be red";
+    EXPECT_GT(top_left[2], top_left[0] + 20) << "two thirds up the strip should be blue";
+}
+
+}  // namespace
+}  // namespace lumetta::testing
