@@ -13,6 +13,7 @@
 #include "platform/model/model_instance.h"
 #include "platform/primitives.h"
 #include "platform/scene/render_components.h"
+#include "platform/scene/texture_on_demand.h"
 #include "platform/scene/world.h"
 
 namespace lumetta {
@@ -37,6 +38,7 @@ public:
         register_mainview_components(m_registry);
         register_panel_components(m_registry);
         register_android_ads_components(m_registry);
+        register_lighting_components(m_registry);
     }
 
     scene_build_result run(const json& doc) {
@@ -231,25 +233,25 @@ private:
         for (const auto& e : entries) {
             const std::string name = e.at("name").get<std::string>();
             auto file = m_engine.resources.resolve(folder + e.at("file").get<std::string>());
-            std::string why;
-            std::shared_ptr<image_data> img = file ? load_image_file(*file, why) : nullptr;
-            if (!img) {
-                error(where + ": backdrop '" + name + "': " + (file ? why : "image file not found"));
+            if (!file) {
+                error(where + ": backdrop '" + name + "': image file not found");
                 continue;
             }
+            const float w = e.value("width", 16.0f), h = e.value("height", 9.0f);
             node* back = n.create_child(name);
             back->set_active(false);
             node* plane = back->create_child("plane");
             plane->set_local_position({0.0f, height * 0.5f - sink, 0.0f});
             auto& r = plane->add_component<mesh_renderer>();
-            const float aspect = static_cast<float>(img->width) / std::max(1, img->height);
-            r.mesh = make_quad(height * aspect, height);
+            r.mesh = make_quad(height * w / std::max(1.0f, h), height);
             material m;
             m.name = name;
             m.kind = material_kind::backdrop;
-            m.base_color_texture = img;
             m.set_float("_BlurSize", 0.0f);
             r.materials = {m};
+            // Decoded when this backdrop shows, dropped when it hides: a dozen photographs would
+            // otherwise hold most of the studio's memory.
+            plane->add_component<texture_on_demand>().file = *file;
             r.cast_shadows = false;
         }
     }

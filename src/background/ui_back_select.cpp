@@ -11,7 +11,9 @@
 
 namespace lumetta {
 
-void ui_back_select::start() {
+void ui_back_select::on_enable() {
+    if (m_built) return;
+    m_built = true;
     init();
     if (m_list)
         if (auto* l = m_list->get<layout>()) l->layout_now();

@@ -13,7 +13,8 @@ public:
     node* m_list = nullptr;  // layout container of the rows
     node* m_root = nullptr;  // the background root
 
-    void start() override;
+    // Built at the first showing, so the rows are there for the very next tap.
+    void on_enable() override;
     void remap(const reference_map& refs) override {
         refs.fix(m_list);
         refs.fix(m_root);
@@ -21,6 +22,7 @@ public:
     void init();
 
 private:
+    bool m_built = false;
     void add_sub(const std::string& name, const std::string& label_text);
 };
 

@@ -24,6 +24,8 @@ public:
     void on_press(const pointer_event&) override;
     void on_drag(const pointer_event&) override;
     void late_update() override { apply(); }
+    // A list shown by a tap is arranged at once, not a frame later.
+    void on_enable() override { apply(); }
     void remap(const reference_map& m) override { m.fix(content); }
 
 private:
