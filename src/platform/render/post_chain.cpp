@@ -81,7 +81,8 @@ vec3 above_threshold(vec3 c) {
 }
 )";
 
-// Half resolution colour (2x2 average) with the strongest blur radius of the four depths in alpha.
+// Half resolution colour (2x2 average) with the stronger blur radius of two diagonal depths of the
+// four in alpha: the diagonal meets both rows and both columns, so no depth edge slips through.
 constexpr const char* dof_prefilter_fs = R"(
 uniform sampler2D u_color;
 uniform sampler2D u_depth;
@@ -90,15 +91,9 @@ out vec4 o_color;
 void main() {
     ivec2 full = textureSize(u_depth, 0);
     ivec2 base = ivec2(gl_FragCoord.xy) * 2;
-    ivec2 last = full - 1;
-    float r0 = blur_radius(texelFetch(u_depth, min(base, last), 0).r);
-    float r1 = blur_radius(texelFetch(u_depth, min(base + ivec2(1, 0), last), 0).r);
-    float r2 = blur_radius(texelFetch(u_depth, min(base + ivec2(0, 1), last), 0).r);
-    float r3 = blur_radius(texelFetch(u_depth, min(base + ivec2(1, 1), last), 0).r);
-    float r = r0;
-    if (abs(r1) > abs(r)) r = r1;
-    if (abs(r2) > abs(r)) r = r2;
-    if (abs(r3) > abs(r)) r = r3;
+    float r0 = blur_radius(texelFetch(u_depth, base, 0).r);
+    float r1 = blur_radius(texelFetch(u_depth, min(base + ivec2(1, 1), full - 1), 0).r);
+    float r = abs(r1) > abs(r0) ? r1 : r0;
     vec3 c = texture(u_color, (vec2(base) + 1.0) / vec2(full)).rgb;
     o_color = vec4(finite(c), r);
 }
