@@ -38,7 +38,9 @@ public:
         register_mainview_components(m_registry);
         register_panel_components(m_registry);
         register_android_ads_components(m_registry);
+        register_photo_components(m_registry);
         register_lighting_components(m_registry);
+        register_cloth_components(m_registry);
     }
 
     scene_build_result run(const json& doc) {
@@ -269,8 +271,9 @@ private:
 
 }  // namespace
 
-scene_build_result build_scene_from_text(world& w, engine& e, const std::string& json_text,
-                                         const std::string& name_for_errors) {
+// Parses the text and hands the document to `build`; a text that does not parse is the one error.
+template <class Build>
+scene_build_result parse_then(const std::string& json_text, const std::string& name_for_errors, Build build) {
     json doc;
     try {
         doc = json::parse(json_text);
@@ -279,22 +282,23 @@ scene_build_result build_scene_from_text(world& w, engine& e, const std::string&
         r.errors.push_back(name_for_errors + ": " + ex.what());
         return r;
     }
-    builder b(w, e, name_for_errors);
-    return b.run(doc);
+    return build(doc);
+}
+
+scene_build_result build_scene_from_text(world& w, engine& e, const std::string& json_text,
+                                         const std::string& name_for_errors) {
+    return parse_then(json_text, name_for_errors, [&](const json& doc) {
+        builder b(w, e, name_for_errors);
+        return b.run(doc);
+    });
 }
 
 scene_build_result build_nodes_into(world& w, engine& e, const std::string& json_text, node* parent, node* refs_root,
                                      const std::string& name_for_errors) {
-    json doc;
-    try {
-        doc = json::parse(json_text);
-    } catch (const json::exception& ex) {
-        scene_build_result r;
-        r.errors.push_back(name_for_errors + ": " + ex.what());
-        return r;
-    }
-    builder b(w, e, name_for_errors);
-    return b.run_into(doc, parent, refs_root);
+    return parse_then(json_text, name_for_errors, [&](const json& doc) {
+        builder b(w, e, name_for_errors);
+        return b.run_into(doc, parent, refs_root);
+    });
 }
 
 scene_build_result build_scene(world& w, engine& e, const std::string& description) {
