@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the layouts of the background, catalogue, position pad, camera and colour picker panels
+"""Writes the layouts of the background, catalogue, position pad, camera, colour picker and light panels
 (assets/scene/ui/*.json) from one set of style rules, so every panel looks and measures the same.
 Units are working-resolution pixels (600 high)."""
 import json, os, sys
@@ -175,9 +175,122 @@ def picker():
                            {"type": "color_picker"}]}
 
 
+# ---- lights: the light editor and the light list ----
+
+def swatch_row(name, text_id):
+    """A caption with a colour swatch (image and button, both named color) at the right."""
+    return {"name": name, "components": [rect(size=[ROW_W, 48])], "children": [
+        text("label", text_id, 16, DIM, anchor=[0, 0.5], pivot=[0, 0.5], pos=[4, 0], size=[ROW_W - 100, 30]),
+        {"name": "color", "components": [rect(anchor=[1, 0.5], pivot=[1, 0.5], pos=[-6, 0], size=[80, 38]),
+                                         {"type": "image", "color": [1, 1, 1, 1], "corner_radius": 10, "outline_color": [1, 1, 1, 0.4], "outline_width": 1.5},
+                                         {"type": "button"}]}]}
+
+
+def readout(name, **place):
+    """A slider's value, kept up to date by the slider_label on the slider's node."""
+    return {"name": name, "components": [rect(**place), {"type": "label", "text": "", "font_px": 15, "color": TEXT, "align": "right"}]}
+
+
+def read_slider(name, lo, hi, path, **place):
+    s = slider(name, lo, hi, **place)
+    s["components"].append({"type": "slider_label", "m_front": "", "sliderValue": path})
+    return s
+
+
+def captioned_slider(group_path, name, text_id, lo, hi, top):
+    """A caption with a readout and its slider inside a group, `top` units below the group's top."""
+    return [text(name + "_caption", text_id, 16, DIM, anchor=[0, 1], pivot=[0, 1], pos=[4, -top], size=[ROW_W - 80, 24]),
+            readout(name + "_value", anchor=[1, 1], pivot=[1, 1], pos=[-8, -top], size=[70, 24]),
+            read_slider(name, lo, hi, group_path + "/" + name + "_value", anchor=[0.5, 1], pivot=[0.5, 1], pos=[0, -top - 26],
+                        size=[ROW_W - 8, 38])]
+
+
+def value_row(panel_name, name, text_id, lo, hi, slider_name):
+    """slider_row with the value shown at the caption's right."""
+    base = "@ui/" + panel_name + "/Content/List/" + name
+    return {"name": name, "components": [rect(size=[ROW_W, 66])],
+            "children": captioned_slider(base, slider_name, text_id, lo, hi, 2)}
+
+
+def xyz_value_row(panel_name, name, text_id, ranges):
+    """xyz_row with each axis' value at the right of its slider."""
+    base = "@ui/" + panel_name + "/Content/List/" + name
+    children = [text("label", text_id, 16, DIM, anchor=[0, 1], pivot=[0, 1], pos=[4, -2], size=[ROW_W - 90, 26])]
+    for i, (axis, (lo, hi)) in enumerate(zip("XYZ", ranges)):
+        top = -36 - 42 * i
+        children.append(text(axis + "_caption", 10520 + i, 15, DIM, anchor=[0, 1], pivot=[0, 1], pos=[4, top], size=[24, 36]))
+        children.append(read_slider(axis, lo, hi, base + "/" + axis + "_value", anchor=[0, 1], pivot=[0, 1], pos=[30, top],
+                                    size=[ROW_W - 36 - 62, 36]))
+        children.append(readout(axis + "_value", anchor=[1, 1], pivot=[1, 1], pos=[-8, top - 6], size=[58, 24]))
+    return {"name": name, "components": [rect(size=[ROW_W, 36 + 42 * 3 + 6])], "children": children}
+
+
+def opaque(p):
+    """Lights panels open over one another: nothing of the one below may show through."""
+    p["components"][1]["color"] = PANEL[:3] + [1]
+    return p
+
+
+def light_editor():
+    name = "light_panel"
+    shadow_switch = toggle_row("shadow", 10603)
+    shadow_switch["components"][0] = rect(anchor=[0.5, 1], pivot=[0.5, 1], pos=[0, 0], size=[ROW_W, 46])
+    shadow = {"name": "shadow", "components": [rect(size=[ROW_W, 46 + 8 + 64])],
+              "children": [shadow_switch] + captioned_slider("@ui/light_panel/Content/List/shadow", "shadow intensity", 10604, 0, 1, 54)}
+    cone = {"name": "in_out", "components": [rect(size=[ROW_W, 2 * 66])],
+            "children": captioned_slider("@ui/light_panel/Content/List/in_out", "A", 10609, 0, 180, 2) +
+                        captioned_slider("@ui/light_panel/Content/List/in_out", "B", 10610, 0, 180, 68)}
+    angle = xyz_value_row(name, "angle", 10607, [(-180, 180)] * 3)
+    angle["components"].append({"type": "ui_bone_angle"})
+    delete = button("delect", 10611, color=[0.80, 0.26, 0.22, 0.9])
+    p = opaque(panel(name, 10600, [
+        {"name": "name", "components": [rect(size=[ROW_W, 30]),
+                                        {"type": "label", "text": "", "font_px": 20, "color": ACCENT, "align": "left"}]},
+        value_row(name, "intensity", 10601, 0, 10, "intensity"),
+        swatch_row("color", 10602),
+        shadow,
+        xyz_value_row(name, "position", 10605, [(-5, 5)] * 3),
+        button("careful_pos", 10606),
+        angle,
+        value_row(name, "range", 10608, 0, 20, "range"),
+        cone,
+        delete,
+    ]))
+    p["components"].append({"type": "ui_light", "m_color_picker": "@ui/color_picker", "m_careful_pos": "@ui/careful_pos"})
+    return p
+
+
+def light_list():
+    rows = {"name": "lights", "components": [rect(size=[ROW_W, 0]),
+                                             {"type": "layout", "kind": "vertical", "spacing": 8, "padding": [0, 0, 0, 0],
+                                              "stretch_cross": False, "fit_content": True}]}
+    p = opaque(panel("light_list", 10612, [
+        swatch_row("color", 10613),
+        button("point", 10614),
+        button("spot", 10615),
+        button("dir", 10616),
+        text("caption", 10617, 16, DIM, size=[ROW_W, 26]),
+        rows,
+    ]))
+    # The row template: a hidden button whose first child is the light's name.
+    row_template = button("light", None, size=(ROW_W, 52))
+    row_template["active"] = False
+    row_template["children"] = [
+        {"name": "label", "components": [rect(fill=True, inset=[52, 0, 16, 0]),
+                                         {"type": "label", "text": "", "font_px": 18, "color": TEXT, "align": "left"}]},
+        {"name": "icon", "components": [rect(anchor=[0, 0.5], pivot=[0, 0.5], pos=[10, 0], size=[32, 32]),
+                                        {"type": "image", "color": [0, 0, 0, 0], "icon": "@light", "icon_px": 24,
+                                         "icon_color": ACCENT, "raycast_target": False}]}]
+    p["children"].append(row_template)
+    p["components"].append({"type": "ui_add_light", "m_light_root": "@lights", "m_light_list": "@ui/light_list/Content/List/lights",
+                            "m_ui_light": "@ui/light_panel", "m_color_picker": "@ui/color_picker"})
+    return p
+
+
 def main(out):
     os.makedirs(out, exist_ok=True)
-    files = {"background": background_panels(), "position_pad": [pad()], "camera": [camera_panel()], "color_picker": [picker()]}
+    files = {"background": background_panels(), "position_pad": [pad()], "camera": [camera_panel()], "color_picker": [picker()],
+             "lights": [light_list(), light_editor()]}
     for name, nodes in files.items():
         with open(os.path.join(out, name + ".json"), "w", encoding="utf-8") as f:
             json.dump(nodes, f, ensure_ascii=False, indent=1)

@@ -127,5 +127,7 @@ void register_mainview_components(component_registry& registry);
 void register_panel_components(component_registry& registry);
 // The rewarded ads' kinds (ad_rewarded, ad_text).
 void register_android_ads_components(component_registry& registry);
+// The lighting panels' and the light gizmo's kinds (ui_light, ui_add_light, light_debug_show).
+void register_lighting_components(component_registry& registry);
 
 }  // namespace lumetta

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "background/ui_back.h"
+#include "lighting/ui_light.h"
 #include "persistence/ui_save.h"
 #include "platform/engine.h"
 #include "platform/engine_log.h"
@@ -31,6 +32,7 @@ void hide(node* n) {
 
 void ui_player::start() {
     node& view = owner();
+    if (!m_light && m_light_node) m_light = m_light_node->get<ui_light>();
     auto missing = [&](const char* path, const char* kind) {
         scene().log().error("main view '" + view.path() + "': no " + kind + " at '" + path + "'");
     };
@@ -83,6 +85,7 @@ void ui_player::update() {
 
 void ui_player::hide_all() {
     hide(m_light_node);
+    if (m_light) hide(&m_light->owner());
     hide(m_cam_node);
     hide(m_ui_girl_node);
     hide(m_ui_add_light_node);
@@ -99,7 +102,8 @@ void ui_player::on_tap(const pointer_event& e) {
     // The light sits on the collider's node or the nearest ancestor that has one; without one the
     // light editor has nothing to bind and stays shut.
     m_picked_light = hit->node->get_in_parents<light>();
-    if (m_picked_light) show(m_light_node);
+    if (m_light) m_light->init(m_picked_light);
+    else if (m_picked_light) show(m_light_node);
 }
 
 void ui_player::autosave() {
@@ -110,6 +114,7 @@ void ui_player::remap(const reference_map& refs) {
     refs.fix(m_player_cam);
     refs.fix(m_characterController);
     refs.fix(m_joy);
+    refs.fix(m_light);
     refs.fix(m_light_node);
     refs.fix(m_cam_node);
     refs.fix(m_ui_girl_node);

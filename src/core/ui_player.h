@@ -12,6 +12,7 @@ class character_controller;
 class joystick;
 class light;
 class ui_back;
+class ui_light;
 class ui_save;
 struct pointer_event;
 
@@ -23,6 +24,9 @@ public:
     float m_move_speed = 1.0f;  // units per second at full joystick deflection
     character_controller* m_characterController = nullptr;
     joystick* m_joy = nullptr;
+    // The light editor a tapped light opens; when the scene names only its node, the editor on
+    // that node.
+    ui_light* m_light = nullptr;
     // Panels by node until their components exist; showing a panel is activating its node.
     node* m_light_node = nullptr;          // light editor
     node* m_cam_node = nullptr;            // camera panel

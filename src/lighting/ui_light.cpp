@@ -1,0 +1,219 @@
+#include "lighting/ui_light.h"
+
+#include <functional>
+#include <utility>
+
+#include "character/bone_angle.h"
+#include "character/ui_bone_angle.h"
+#include "core/sys.h"
+#include "lighting/careful_pos.h"
+#include "platform/engine_log.h"
+#include "platform/scene/node.h"
+#include "platform/scene/render_components.h"
+#include "platform/scene/world.h"
+#include "platform/ui/binding.h"
+#include "platform/ui/button.h"
+#include "platform/ui/color_picker.h"
+#include "platform/ui/image.h"
+#include "platform/ui/label.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/toggle.h"
+
+namespace lumetta {
+
+namespace {
+
+// Handlers hold the light's node id rather than the light: a node destroyed under the editor is
+// then simply not found, where a pointer would dangle (or, reused, name another light).
+light* light_on(const world& w, std::uint64_t node_id) {
+    node* n = node_id ? w.find_node(node_id) : nullptr;
+    return n && !n->destroy_pending() ? n->get<light>() : nullptr;
+}
+
+template <class T>
+T* control(node& panel, const char* path) {
+    node* n = panel.find(path);
+    T* c = n ? n->get<T>() : nullptr;
+    if (!c) panel.scene().log().error("light editor: no control at '" + std::string(path) + "'");
+    return c;
+}
+
+void show_node(node* n, bool on) {
+    if (n) n->set_active(on);
+}
+
+std::int32_t name_text(light_type t) {
+    switch (t) {
+        case light_type::spot: return ui_light::text_spot;
+        case light_type::directional: return ui_light::text_directional;
+        case light_type::point: break;
+    }
+    return ui_light::text_point;
+}
+
+}  // namespace
+
+void ui_light::remap(const reference_map& refs) {
+    refs.fix(m_color_picker);
+    refs.fix(m_careful_pos);
+    refs.fix(m_light);
+}
+
+light* ui_light::live_light() const {
+    light* l = light_on(scene(), m_light_node);
+    return l == m_light ? l : nullptr;
+}
+
+void ui_light::init(light* l) {
+    m_light = l;
+    m_light_node = 0;
+    if (!l || l->owner().destroy_pending()) {
+        m_light = nullptr;
+        return;
+    }
+    node& panel = owner();
+    node& light_node = l->owner();
+    m_light_node = light_node.id();
+    world& w = scene();
+    const std::uint64_t id = m_light_node;
+    // Every handler finds the light again by its node: one left over from this binding then writes
+    // nowhere once the light is gone.
+    auto with_light = [&w, id](std::function<void(light&)> fn) {
+        return [&w, id, fn = std::move(fn)] {
+            if (light* target = light_on(w, id)) fn(*target);
+        };
+    };
+    auto with_value = [&w, id](std::function<void(light&, float)> fn) {
+        return [&w, id, fn = std::move(fn)](float v) {
+            if (light* target = light_on(w, id)) fn(*target, v);
+        };
+    };
+
+    if (label* name = control<label>(panel, "Content/List/name"))
+        name->text = sys::_instance ? sys::_instance->get_language(name_text(l->type)) : "null";
+
+    bind_slider(control<slider>(panel, "Content/List/intensity/intensity"), std::pair{0.0f, 10.0f}, l->intensity,
+                with_value([](light& t, float v) { t.intensity = v; }));
+
+    // The picker itself is claimed only when the swatch opens it (click), so showing this editor
+    // never takes the picker from a panel that is using it.
+    node* swatch_node = panel.find("Content/List/color/color");
+    if (image* swatch = swatch_node ? swatch_node->get<image>() : nullptr) swatch->color = l->color;
+    else control<image>(panel, "Content/List/color/color");
+    bind_button(swatch_node ? swatch_node->get<button>() : nullptr, [this] { click("color"); });
+
+    bind_toggle(control<toggle>(panel, "Content/List/shadow/shadow/Toggle"), l->shadows != shadow_mode::none,
+                [&w, id](bool on) {
+                    if (light* t = light_on(w, id)) t->shadows = on ? shadow_mode::soft : shadow_mode::none;
+                });
+    bind_slider(control<slider>(panel, "Content/List/shadow/shadow intensity"), std::pair{0.0f, 1.0f},
+                l->shadow_strength, with_value([](light& t, float v) { t.shadow_strength = v; }));
+
+    bind_position(light_node);
+    bind_angle(light_node, l->type != light_type::point);
+
+    show_node(panel.find("Content/List/range"), l->type != light_type::directional);
+    bind_slider(control<slider>(panel, "Content/List/range/range"), std::pair{0.0f, 20.0f}, l->range_m,
+                with_value([](light& t, float v) { t.range_m = v; }));
+
+    show_node(panel.find("Content/List/in_out"), l->type == light_type::spot);
+    bind_slider(control<slider>(panel, "Content/List/in_out/A"), std::pair{0.0f, 180.0f}, l->spot_angle_deg,
+                with_value([](light& t, float v) { t.spot_angle_deg = v; }));
+    bind_slider(control<slider>(panel, "Content/List/in_out/B"), std::pair{0.0f, 180.0f}, l->inner_spot_angle_deg,
+                with_value([](light& t, float v) { t.inner_spot_angle_deg = v; }));
+
+    bind_button(control<button>(panel, "Content/List/delect"), with_light([this](light& t) {
+                    node& doomed = t.owner();
+                    if (m_careful_pos && m_careful_pos->m_target == &doomed) m_careful_pos->owner().set_active(false);
+                    scene().destroy(&doomed);
+                    owner().set_active(false);
+                }));
+    bind_button(control<button>(panel, "close"), [this] { owner().set_active(false); });
+
+    panel.set_active(true);
+}
+
+void ui_light::bind_position(node& light_node) {
+    node& panel = owner();
+    bind_button(control<button>(panel, "Content/List/careful_pos"), [this] {
+        // The pad checks its target before every move, so handing it a node that may later go is safe.
+        light* l = live_light();
+        if (!m_careful_pos || !l) return;
+        m_careful_pos->m_target = &l->owner();
+        m_careful_pos->owner().set_active(true);
+    });
+    world& w = scene();
+    const std::uint64_t id = m_light_node;
+    const glm::vec3 p = light_node.world_position();
+    const char* paths[3] = {"Content/List/position/X", "Content/List/position/Y", "Content/List/position/Z"};
+    for (int axis = 0; axis < 3; ++axis) {
+        bind_slider(control<slider>(panel, paths[axis]), std::pair{-5.0f, 5.0f}, p[axis], [&w, id, axis](float v) {
+            light* t = light_on(w, id);
+            if (!t) return;
+            glm::vec3 world_pos = t->owner().world_position();
+            world_pos[axis] = v;
+            t->owner().set_world_position(world_pos);
+        });
+    }
+}
+
+void ui_light::bind_angle(node& light_node, bool shown) {
+    node* group = owner().find("Content/List/angle");
+    if (!group) {
+        scene().log().error("light editor: no angle group at 'Content/List/angle'");
+        return;
+    }
+    ui_bone_angle* section = group->get<ui_bone_angle>();
+    bone_angle* angles = light_node.get<bone_angle>();
+    if (!section || !angles) {
+        scene().log().error("light editor: the angle group has no angle section, or light '" + light_node.name() +
+                            "' no angle override");
+        group->set_active(false);
+        return;
+    }
+    section->m_angle = angles;
+    group->set_active(shown);
+    section->angle();
+}
+
+void ui_light::click(const std::string& value) {
+    if (value != "color") return;
+    light* l = live_light();
+    if (!l || !m_color_picker) return;
+    world& w = scene();
+    const std::uint64_t id = m_light_node;
+    color_picker* picker = m_color_picker;
+    // Opening the picker claims both of its slots for this light, whoever held them before.
+    picker->on_changed = [&w, id](const glm::vec4& c) {
+        if (light* t = light_on(w, id)) t->color = c;
+    };
+    picker->on_closed = [this] {
+        // The editor may have been opened on another light meanwhile, or lost its light: it comes
+        // back only with a light, showing that light's colour.
+        light* current = live_light();
+        if (!current) return;
+        owner().set_active(true);
+        if (node* n = owner().find("Content/List/color/color"))
+            if (image* swatch = n->get<image>()) swatch->color = current->color;
+    };
+    picker->set_color_silently(l->color);
+    picker->owner().set_active(true);
+    owner().set_active(false);
+}
+
+void ui_light::close_over_dead_light() {
+    if (m_careful_pos && m_careful_pos->owner().active_self()) {
+        // A pad still aimed at the vanished light would only sit there doing nothing.
+        node* target = m_careful_pos->m_target;
+        if (!scene().is_live(target) || target->destroy_pending()) m_careful_pos->owner().set_active(false);
+    }
+    m_light = nullptr;
+    m_light_node = 0;
+    owner().set_active(false);
+}
+
+void ui_light::update() {
+    if (m_light_node && !live_light()) close_over_dead_light();
+}
+
+}  // namespace lumetta
