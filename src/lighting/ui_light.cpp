@@ -97,10 +97,8 @@ void ui_light::init(light* l) {
 
     // The picker itself is claimed only when the swatch opens it (click), so showing this editor
     // never takes the picker from a panel that is using it.
-    node* swatch_node = panel.find("Content/List/color/color");
-    if (image* swatch = swatch_node ? swatch_node->get<image>() : nullptr) swatch->color = l->color;
-    else control<image>(panel, "Content/List/color/color");
-    bind_button(swatch_node ? swatch_node->get<button>() : nullptr, [this] { click("color"); });
+    if (image* swatch = control<image>(panel, "Content/List/color/color")) swatch->color = l->color;
+    bind_button(control<button>(panel, "Content/List/color/color"), [this] { click("color"); });
 
     bind_toggle(control<toggle>(panel, "Content/List/shadow/shadow/Toggle"), l->shadows != shadow_mode::none,
                 [&w, id](bool on) {
