@@ -129,5 +129,8 @@ void register_panel_components(component_registry& registry);
 void register_android_ads_components(component_registry& registry);
 // The lighting panels' and the light gizmo's kinds (ui_light, ui_add_light, light_debug_show).
 void register_lighting_components(component_registry& registry);
+// The cloth package's and the outfit kinds (cloth_avatar, mesh_cloth, capsule_cloth_collider,
+// NewBehaviourScript, add_cloth_collide, ...).
+void register_cloth_components(component_registry& registry);
 
 }  // namespace lumetta
