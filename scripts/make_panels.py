@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the layouts of the background, catalogue, position pad, camera, colour picker and light panels
+"""Writes the layouts of the background, catalogue, position pad, camera, colour picker, light and photo panels
 (assets/scene/ui/*.json) from one set of style rules, so every panel looks and measures the same.
 Units are working-resolution pixels (600 high)."""
 import json, os, sys
@@ -287,10 +287,64 @@ def light_list():
     return p
 
 
+# ---- photo: the quality chooser and the photo panel ----
+
+def choice_button(name, title_id, hint_id, width, top, color):
+    """A tall button `top` units below its parent's top, with a title and a dimmer hint under it."""
+    return {"name": name, "components": [rect(anchor=[0.5, 1], pivot=[0.5, 1], pos=[0, -top], size=[width, 74]),
+                                         {"type": "image", "color": color, "corner_radius": 12}, {"type": "button"}],
+            "children": [text("title", title_id, 20, TEXT, anchor=[0, 1], pivot=[0, 1], pos=[18, -10], size=[width - 36, 30]),
+                         text("hint", hint_id, 15, DIM, anchor=[0, 0], pivot=[0, 0], pos=[18, 10], size=[width - 36, 24])]}
+
+
+def hd_select():
+    """Centred over the main view; its buttons sit below "plane", where the chooser finds them."""
+    width, height = W + 100, 270
+    return {"name": "hd_select", "active": False,
+            "components": [rect(anchor=[0.5, 0.5], pivot=[0.5, 0.5], pos=[0, 0], size=[width, height]),
+                           {"type": "image", "color": PANEL, "corner_radius": 20},
+                           {"type": "ui_hd_select", "m_ui_photo": "@ui/photo"}],
+            "children": [{"name": "plane", "components": [rect(fill=True)], "children": [
+                text("title", 10152, 22, TEXT, anchor=[0, 1], pivot=[0, 1], pos=[18, -16], size=[width - 90, 34]),
+                button("close", None, icon="\u2715", size=(44, 44), color=[1, 1, 1, 0.10], anchor=[1, 1], pivot=[1, 1], pos=[-12, -12]),
+                choice_button("hd", 10700, 10701, width - 36, 66, [0.98, 0.62, 0.30, 0.22]),
+                choice_button("low", 10702, 10703, width - 36, 152, ROW)]}]}
+
+
+def photo_panel():
+    """Replaces the main view while the shot is framed: a shutter button at the right edge, the
+    camera roll at the bottom, where the last photo went at the top left. Everything the photo must
+    not show sits under "root"; "show_root" carries the shutter and its flash."""
+    shutter = {"name": "photo", "components": [rect(anchor=[1, 0.5], pivot=[1, 0.5], pos=[-28, 0], size=[96, 96]),
+                                               {"type": "image", "color": [1, 1, 1, 0.92], "corner_radius": 48,
+                                                "outline_color": ACCENT, "outline_width": 4,
+                                                "icon": "@photo", "icon_px": 44, "icon_color": [0.10, 0.10, 0.12, 1]},
+                                               {"type": "button"}],
+               "children": [text("label", 10704, 15, TEXT, "center", anchor=[0.5, 0], pivot=[0.5, 1], pos=[0, -8], size=[140, 22])]}
+    roll = {"name": "rot", "components": [rect(anchor=[0.5, 0], pivot=[0.5, 0], pos=[0, 14], size=[460, 64]),
+                                          {"type": "image", "color": PANEL, "corner_radius": 16}],
+            "children": [text("label", 10513, 16, DIM, anchor=[0, 0.5], pivot=[0, 0.5], pos=[16, 0], size=[80, 30]),
+                         slider("value", -180, 180, anchor=[1, 0.5], pivot=[1, 0.5], pos=[-16, 0], size=[340, 38])]}
+    des = {"name": "des", "components": [rect(anchor=[0, 1], pivot=[0, 1], pos=[16, -14], size=[620, 60]),
+                                         {"type": "label", "text": "", "font_px": 16, "color": DIM, "align": "left", "wrap": True}]}
+    root = {"name": "root", "components": [rect(fill=True)], "children": [
+        shutter,
+        button("close", None, icon="\u2715", size=(44, 44), color=[0, 0, 0, 0.35], anchor=[1, 1], pivot=[1, 1], pos=[-12, -12]),
+        roll, des]}
+    flash = {"name": "flash", "components": [rect(fill=True), {"type": "image", "color": [1, 1, 1, 0], "raycast_target": False}]}
+    show_root = {"name": "show_root", "active": False, "components": [
+        rect(fill=True), {"type": "photo_shutter", "m_photo": "@ui/photo", "m_flash": "@ui/photo/show_root/flash"}],
+        "children": [flash]}
+    return {"name": "photo", "active": False,
+            "components": [rect(fill=True),
+                           {"type": "ui_photo", "m_root": "@ui/photo/root", "m_show_root": "@ui/photo/show_root"}],
+            "children": [root, show_root]}
+
+
 def main(out):
     os.makedirs(out, exist_ok=True)
     files = {"background": background_panels(), "position_pad": [pad()], "camera": [camera_panel()], "color_picker": [picker()],
-             "lights": [light_list(), light_editor()]}
+             "lights": [light_list(), light_editor()], "photo": [hd_select(), photo_panel()]}
     for name, nodes in files.items():
         with open(os.path.join(out, name + ".json"), "w", encoding="utf-8") as f:
             json.dump(nodes, f, ensure_ascii=False, indent=1)

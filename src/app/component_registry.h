@@ -127,6 +127,8 @@ void register_mainview_components(component_registry& registry);
 void register_panel_components(component_registry& registry);
 // The rewarded ads' kinds (ad_rewarded, ad_text).
 void register_android_ads_components(component_registry& registry);
+// The photo panels' and the camera snapshot's kinds (ui_hd_select, ui_photo, photo_shutter, show_cam).
+void register_photo_components(component_registry& registry);
 // The lighting panels' and the light gizmo's kinds (ui_light, ui_add_light, light_debug_show).
 void register_lighting_components(component_registry& registry);
 // The cloth package's and the outfit kinds (cloth_avatar, mesh_cloth, capsule_cloth_collider,

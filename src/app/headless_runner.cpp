@@ -29,16 +29,27 @@ int run_headless(const command_line& cl) {
         // The renderer comes up only when a script may need it, and renders only on demand.
         std::unique_ptr<studio_view> view;
         std::string view_error;
+        bool view_tried = false;
+        auto ensure_view = [&]() -> studio_view* {
+            if (!view && !view_tried) {
+                view_tried = true;  // a renderer that cannot start is reported once, not every frame
+                view = studio_view::create(app, true, view_error);
+                if (!view) app.log().error("no renderer: " + view_error);
+            }
+            return view.get();
+        };
         auto shot = [&](const std::filesystem::path& file, bool scene_only, std::string& error) {
-            if (!view) view = studio_view::create(app, true, view_error);
-            if (!view) {
+            if (!ensure_view()) {
                 error = "no renderer: " + view_error;
                 return false;
             }
             return view->shot(file, scene_only, error);
         };
+        studio_view::install_render_services(app.services(), ensure_view, false);
         script_runner runner(app, std::cout, shot);
-        return runner.run_file(*cl.script);
+        const int status = runner.run_file(*cl.script);
+        app.services().render = {};  // they point at this view, which goes first
+        return status;
     }
     return 0;
 }

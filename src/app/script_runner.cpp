@@ -6,6 +6,7 @@
 
 #include "app/script_ui_actions.h"
 #include "app/studio_app.h"
+#include "photo/show_cam.h"
 #include "persistence/ui_save.h"
 #include "platform/persistent_store.h"
 
@@ -127,6 +128,33 @@ bool script_runner::run_line(const std::string& line, std::string& error) {
         std::filesystem::path file = rest;
         if (file.is_relative() && !file.has_parent_path()) file = m_app.services().folders.photos / file;
         return m_shot(file, command == "scene-shot", error);
+    }
+    if (command == "snapshot" || command == "camera-snapshot") {
+        show_cam* snapshot = m_app.scene().root().get_in_children<show_cam>(true);
+        if (!snapshot) {
+            error = "the scene has no snapshot component";
+            return false;
+        }
+        if (command == "snapshot") {
+            if (!rest.empty()) {
+                error = "snapshot takes nothing after it";
+                return false;
+            }
+            snapshot->m_photo = true;  // the screenshot comes with the next frame
+            return true;
+        }
+        const auto [w, h] = split_command(rest);
+        int width = 0, height = 0;
+        if (!parse_count(w, width) || !parse_count(h, height) || width == 0 || height == 0) {
+            error = "camera-snapshot wants a width and a height in pixels";
+            return false;
+        }
+        if (snapshot->m_cams.empty() || !snapshot->m_cams.front()) {
+            error = "the snapshot component has no camera";
+            return false;
+        }
+        snapshot->MakeCameraImg(snapshot->m_cams.front(), width, height);  // a failure is logged; the run goes on
+        return true;
     }
     bool handled = false;
     const bool ok = run_ui_action(m_app, command, rest, error, handled);

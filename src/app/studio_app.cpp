@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "ads/ad_rewarded.h"
 #include "app/scene_builder.h"
 #include "core/sys.h"
 #include "persistence/ui_save.h"
@@ -60,6 +61,12 @@ bool studio_app::init(glm::ivec2 native_size) {
         return false;
     }
     m_scene_root = built.root;
+    if (m_cl.ads == false) {
+        // No ads service: every controller starts without one and reports that as its failure.
+        std::vector<ad_rewarded*> ads;
+        m_scene_root->get_all_in_children(ads, true);
+        for (ad_rewarded* a : ads) a->set_service(nullptr);
+    }
     if (hub() && m_cl.channel) hub()->m_channel = *m_cl.channel == "china" ? e_channel::channel_china : e_channel::channel_google;
     m_scene_root->set_active(true);
     return true;

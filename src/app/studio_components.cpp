@@ -1,6 +1,7 @@
 // Scene-description kinds of the studio.
 #include <cctype>
 
+#include "ads/ad_rewarded.h"
 #include "app/component_registry.h"
 #include "background/ui_back.h"
 #include "background/ui_back_select.h"
@@ -30,6 +31,7 @@ void register_studio_components(component_registry& r) {
         f.component_ref("m_ui_back", s.m_ui_back);
         f.component_ref("m_ui_save", s.m_ui_save);
         f.component_ref("m_debug", s.m_debug, false);
+        f.component_ref("m_ad", s.m_ad, false);
         f.node_ref("m_ui_root", s.m_ui_root);
         f.component_ref("m_girl", s.m_girl);
         f.component_refs("m_girls", s.m_girls);

@@ -4,9 +4,15 @@
 #include "app/studio_app.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/renderer.h"
+#include "platform/scene/node.h"
+#include "platform/scene/render_components.h"
 #include "platform/ui_render/ui_renderer.h"
 
 namespace lumetta {
+
+namespace {
+constexpr int photo_msaa_samples = 4;
+}  // namespace
 
 studio_view::studio_view(studio_app& app) : m_app(app) {}
 
@@ -36,6 +42,59 @@ void studio_view::render(bool scene_only) {
     if (scene_only) return;
     if (m_ui) m_ui->draw(m_app.scene(), res, m_renderer->screen_framebuffer());
     if (m_overlay) m_overlay(m_renderer->screen_framebuffer(), res);
+    m_app.services().render.frame_drawn(res);
+}
+
+bool studio_view::capture(bool scene_only, std::vector<std::uint8_t>& rgba_bottom_up, glm::ivec2& size,
+                          std::string& error) {
+    // A photo is worth the anti-aliasing (about twice a frame's cost); the live view is not.
+    const int samples = m_renderer->msaa_samples();
+    if (scene_only) m_renderer->set_msaa_samples(photo_msaa_samples);
+    render(scene_only);
+    m_renderer->set_msaa_samples(samples);
+    size = m_renderer->screen_size();
+    rgba_bottom_up = m_renderer->read_screen_rgba();
+    if (rgba_bottom_up.empty()) {
+        error = "the renderer drew no frame";
+        return false;
+    }
+    return true;
+}
+
+bool studio_view::render_camera_now(camera& cam, std::string& error) {
+    if (!cam.target) {
+        error = "the camera on '" + cam.owner().path() + "' has no render target";
+        return false;
+    }
+    const std::uint64_t before = cam.target->rendered_frames;
+    cam.render_once_requested = true;
+    render(true);
+    if (cam.target && cam.target->rendered_frames != before) return true;
+    cam.render_once_requested = false;
+    error = "the camera on '" + cam.owner().path() + "' was not drawn (see the renderer's errors)";
+    return false;
+}
+
+void studio_view::install_render_services(engine& e, std::function<studio_view*()> view, bool draws_every_frame) {
+    auto need = [view](std::string& error) {
+        studio_view* v = view();
+        if (!v) error = "no renderer";
+        return v;
+    };
+    render_services& r = e.render;
+    r.draws_every_frame = draws_every_frame;
+    r.capture_scene = [need](std::vector<std::uint8_t>& rgba, glm::ivec2& size, std::string& error) {
+        studio_view* v = need(error);
+        return v && v->capture(true, rgba, size, error);
+    };
+    r.capture_screen = [need](std::vector<std::uint8_t>& rgba, glm::ivec2& size, std::string& error) {
+        studio_view* v = need(error);
+        return v && v->capture(false, rgba, size, error);
+    };
+    r.render_camera_now = [need](camera& cam, std::string& error) {
+        studio_view* v = need(error);
+        return v && v->render_camera_now(cam, error);
+    };
 }
 
 bool studio_view::shot(const std::filesystem::path& file, bool scene_only, std::string& error) {
@@ -71,6 +130,15 @@ bool studio_view::shot(const std::filesystem::path&, bool, std::string& error) {
 }
 unsigned int studio_view::framebuffer() const { return 0; }
 glm::ivec2 studio_view::size() const { return {0, 0}; }
+bool studio_view::capture(bool, std::vector<std::uint8_t>&, glm::ivec2&, std::string& error) {
+    error = "this build has no renderer";
+    return false;
+}
+bool studio_view::render_camera_now(camera&, std::string& error) {
+    error = "this build has no renderer";
+    return false;
+}
+void studio_view::install_render_services(engine&, std::function<studio_view*()>, bool) {}
 }  // namespace lumetta
 
 #endif

@@ -7,11 +7,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
 namespace lumetta {
 
+class camera;
+class engine;
 class studio_app;
 class renderer;
 class gl_context;
@@ -31,6 +34,15 @@ public:
     void render(bool scene_only = false);
     // Renders the current frame (with the interface unless scene_only) and writes it as a PNG.
     bool shot(const std::filesystem::path& file, bool scene_only, std::string& error);
+    // Renders the current frame and reads it back, RGBA8 rows bottom-up: the scene alone when
+    // scene_only (a photo, anti-aliased), else the screen as shown.
+    bool capture(bool scene_only, std::vector<std::uint8_t>& rgba_bottom_up, glm::ivec2& size, std::string& error);
+    // Renders one camera into its render target now.
+    bool render_camera_now(camera& cam, std::string& error);
+    // Fills the engine's render services with the view `view` hands out (it may make one on
+    // first use, or answer null when it cannot). draws_every_frame: the front end draws a frame
+    // after every step (the window), rather than only on demand (headless).
+    static void install_render_services(engine& e, std::function<studio_view*()> view, bool draws_every_frame);
     renderer& scene_renderer() { return *m_renderer; }
     unsigned int framebuffer() const;
     glm::ivec2 size() const;

@@ -8,6 +8,7 @@
 
 #include "app/studio_app.h"
 #include "app/studio_view.h"
+#include "photo/show_cam.h"
 #include "platform/ui/ui_event_system.h"
 #include "platform/window/sdl_window.h"
 
@@ -89,6 +90,11 @@ private:
         const SDL_Keycode code = k.keysym.sym;
         if (code == SDLK_BACKSPACE && down) ui.backspace();
         if (k.repeat) return;
+        if (code == SDLK_F12 && down) {
+            // The snapshot trigger: a screenshot of the window's picture on the next frame.
+            if (auto* snapshot = m_app.scene().root().get_in_children<show_cam>(true)) snapshot->m_photo = true;
+            else m_app.log().error("F12: the scene has no snapshot component");
+        }
         for (char c : {'w', 'a', 's', 'd'})
             if (code == c) {
                 if (down) ui.key_down(static_cast<char>(c - 'a' + 'A'));
@@ -122,6 +128,8 @@ int run_window(const command_line& cl) {
         app.log().error("cannot start the renderer: " + error);
         return 1;
     }
+    studio_view* const drawn_by = view.get();
+    studio_view::install_render_services(app.services(), [drawn_by] { return drawn_by; }, true);
     event_translator input(*window, app);
     bool text_input_on = false;
     auto last = std::chrono::steady_clock::now();
@@ -141,6 +149,7 @@ int run_window(const command_line& cl) {
         window->present(view->framebuffer(), view->size());
     }
     app.log().info("app quit");
+    app.services().render = {};  // they point at the view, which goes first
     return 0;
 }
 

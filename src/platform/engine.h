@@ -3,16 +3,20 @@
 // front end (window or headless) from the command line; tests build their own.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
 namespace lumetta {
 
+class camera;
 class engine_log;
 class persistent_store;
 
@@ -63,6 +67,28 @@ struct input_state {
     bool key(char c) const { return keys_held.count(c) != 0; }
 };
 
+// What the front end offers of its drawing. It fills these in when it can render; a program
+// without a renderer leaves the functions empty, and whoever needs a picture reports that.
+struct render_services {
+    // Renders the current frame at the current resolution and reads it back as RGBA8 rows
+    // bottom-up: the scene alone (photos), or the screen as shown with the interface over it.
+    using capture_fn = std::function<bool(std::vector<std::uint8_t>& rgba_bottom_up, glm::ivec2& size, std::string& error)>;
+    capture_fn capture_scene;
+    capture_fn capture_screen;
+    // Renders one camera into its render target now; the target's pixels are filled on success.
+    std::function<bool(camera& cam, std::string& error)> render_camera_now;
+
+    // Frames drawn for the user to see, and the size of the last one. A front end that draws only
+    // on demand (headless) leaves draws_every_frame false, and nobody should wait for a frame.
+    bool draws_every_frame = false;
+    std::uint64_t frames_drawn = 0;
+    glm::ivec2 last_frame_size{0, 0};
+    void frame_drawn(glm::ivec2 size) {
+        ++frames_drawn;
+        last_frame_size = size;
+    }
+};
+
 class engine {
 public:
     explicit engine(engine_log& log) : m_log(log) {}
@@ -75,6 +101,7 @@ public:
     class resources resources;
     persistent_store* store = nullptr;
     input_state input;
+    render_services render;
 
     void request_quit() { m_quit = true; }
     bool quit_requested() const { return m_quit; }
