@@ -93,7 +93,7 @@ std::string command_line_help() {
            "  --platform android|desktop   run the Android code paths on the desktop\n"
            "  --android-root DIR     where the Android folders live when emulating the phone\n"
            "  --channel china|google distribution channel (consent panel)\n"
-           "  --ads on|off           use the ads service or run without one\n"
+           "  --ads on|off           use the ads service or run without one (scripts: off)\n"
            "  --help                 this text\n";
 }
 
