@@ -135,8 +135,11 @@ def camera_panel():
         slider_row("height", 10511, 0.2, 2.4),
         slider_row("fov", 10512, 10, 100),
         slider_row("rot", 10513, -180, 180),
-        {"name": "restart_rot", "components": [rect(size=[ROW_W, 48]), {"type": "layout", "kind": "horizontal", "spacing": 8, "padding": [0, 0, 0, 0]}],
-         "children": [button("-90", 10514, size=(72, 48)), button("0", 10515, size=(72, 48)), button("90", 10516, size=(72, 48))]},
+        # Three quick-roll buttons side by side, placed (not laid out) so the row is right at once.
+        {"name": "restart_rot", "components": [rect(size=[ROW_W, 48])],
+         "children": [button(name, text_id, size=((ROW_W - 16) / 3, 48), anchor=[0, 0.5], pivot=[0, 0.5],
+                             pos=[i * ((ROW_W - 16) / 3 + 8), 0])
+                      for i, (name, text_id) in enumerate([("-90", 10514), ("0", 10515), ("90", 10516)])]},
         button("restart_all_rot", 10517),
         toggle_row("adjustments", 10530),
         slider_row("post", 10531, -3, 3),

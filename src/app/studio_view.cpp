@@ -11,6 +11,10 @@
 namespace lumetta {
 
 namespace {
+constexpr unsigned gizmo_layer = 5;  // light rings and lines
+}  // namespace
+
+namespace {
 constexpr int photo_msaa_samples = 4;
 }  // namespace
 
@@ -98,7 +102,18 @@ void studio_view::install_render_services(engine& e, std::function<studio_view*(
 }
 
 bool studio_view::shot(const std::filesystem::path& file, bool scene_only, std::string& error) {
+    // The scene alone is shown as a photo would show it: without the gizmos' layer either.
+    std::vector<std::pair<camera*, std::uint32_t>> masks;
+    if (scene_only) {
+        std::vector<camera*> cams;
+        m_app.scene().root().get_all_in_children(cams);
+        for (camera* c : cams) {
+            masks.emplace_back(c, c->culling_mask);
+            c->culling_mask &= ~(1u << gizmo_layer);
+        }
+    }
     render(scene_only);
+    for (auto& [c, mask] : masks) c->culling_mask = mask;
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     if (!m_renderer->capture_png(file, error)) return false;
