@@ -33,19 +33,24 @@ bool cloth_shape_push_out(const cloth_shape& now, const cloth_shape& before, glm
     const float reach = q.radius_m + margin_m;
     glm::vec3 away = p - q.point;
     const float away2 = glm::dot(away, away);
+    const bool inside = away2 < reach * reach;
+    if (!inside) {
+        // Far from the solid before and after, the point cannot have gone through it (the cheap
+        // test first: most points of a cloth are nowhere near most solids).
+        const float solid_moved = std::max(glm::length(now.start - before.start), glm::length(now.end - before.end));
+        const float moved = glm::length(p - from) + solid_moved;
+        if (away2 > (reach + moved) * (reach + moved)) return false;
+    }
     const axis_point was = nearest_on_axis(before, from);
     const glm::vec3 came = from - was.point;  // where the point was, seen from the solid
     const float came2 = glm::dot(came, came);
     const bool crossed = came2 > 1e-12f && glm::dot(away, came) < 0.0f;
+    if (!inside && !crossed) return false;
     const axis_point home_axis = nearest_on_axis(now, home);
     const glm::vec3 home_side = home - home_axis.point;
-    const float home2 = glm::dot(home_side, home_side);
-    const bool home_outside = home2 > home_axis.radius_m * home_axis.radius_m;
-    if (away2 >= reach * reach) {
-        if (!crossed || (home_outside && glm::dot(away, home_side) > 0.0f)) return false;
-        // Far from the solid before and after, the point cannot have gone through it.
-        const float moved = glm::length(p - from) + glm::length(q.point - was.point);
-        if (std::sqrt(std::min(away2, came2)) > reach + moved) return false;
+    const bool home_outside = glm::dot(home_side, home_side) > home_axis.radius_m * home_axis.radius_m;
+    if (!inside) {
+        if (home_outside && glm::dot(away, home_side) > 0.0f) return false;  // it went home: let it
         away = came;
     } else if (home_outside) {
         if (glm::dot(away, home_side) < 0.0f || away2 < 1e-12f) away = home_side;

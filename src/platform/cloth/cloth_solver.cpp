@@ -74,16 +74,32 @@ void cloth_solver::collide(const std::vector<cloth_shape>& shapes, const std::ve
                            const std::vector<glm::vec3>& goal, const cloth_settings& s, bool with_friction) {
     const float grip = std::clamp(s.friction, 0.0f, 1.0f);
     const float floor_m = s.floor_y_m + s.collision_margin_m;
+    // A ball around each solid and its motion this step: a point outside it, by more than the point
+    // itself moved, cannot touch the solid.
+    m_bounds.resize(shapes.size());
+    for (std::size_t j = 0; j < shapes.size(); ++j) {
+        const cloth_shape& a = shapes[j];
+        const cloth_shape& b = before[j];
+        const glm::vec3 centre = (a.start + a.end + b.start + b.end) * 0.25f;
+        float r = 0.0f;
+        for (const glm::vec3& e : {a.start, a.end, b.start, b.end}) r = std::max(r, glm::length(e - centre));
+        r += std::max({a.start_radius_m, a.end_radius_m, b.start_radius_m, b.end_radius_m}) + s.collision_margin_m;
+        m_bounds[j] = glm::vec4(centre, r);
+    }
     for (std::size_t i = 0; i < m_p.size(); ++i) {
         if (m_inv_mass[i] == 0.0f) continue;
         glm::vec3& p = m_p[i];
+        const float moved = glm::length(p - m_x[i]);
         for (std::size_t j = 0; j < shapes.size(); ++j) {
+            const glm::vec3 off = p - glm::vec3(m_bounds[j]);
+            const float reach = m_bounds[j].w + moved;
+            if (glm::dot(off, off) > reach * reach) continue;
             glm::vec3 normal;
             if (!cloth_shape_push_out(shapes[j], before[j], p, s.collision_margin_m, m_x[i], goal[i], normal)) continue;
             if (with_friction) {
                 // Sliding along the surface this step, partly stopped.
-                const glm::vec3 moved = p - m_x[i];
-                p -= (moved - normal * glm::dot(moved, normal)) * grip;
+                const glm::vec3 slid = p - m_x[i];
+                p -= (slid - normal * glm::dot(slid, normal)) * grip;
             }
         }
         if (p.y < floor_m) {
@@ -149,7 +165,8 @@ void cloth_solver::step(float dt_s, const std::vector<glm::vec3>& targets, const
         }
         for (int it = 0; it < iterations; ++it) {
             solve_links(m_topology.stretch, stretch);
-            if (bend > 0.0f) solve_links(m_topology.bend, bend);
+            // Bending is the soft part: every other pass holds it well enough.
+            if (bend > 0.0f && it % 2 == 0) solve_links(m_topology.bend, bend);
             for (std::size_t i = 0; i < n; ++i) {
                 if (m_inv_mass[i] == 0.0f) continue;
                 if (m_tether_rest_m[i] >= 0.0f) {
@@ -163,7 +180,9 @@ void cloth_solver::step(float dt_s, const std::vector<glm::vec3>& targets, const
                 const float away = glm::length(off);
                 if (away > reach) m_p[i] = goal[i] + (away > 1e-9f ? off * (reach / away) : glm::vec3(0.0f));
             }
-            collide(m_step_shapes, m_step_start_shapes, goal, s, it == iterations - 1);
+            // Every other pass and always the last: the last pass decides where the cloth ends up.
+            if (it % 2 == 1 || it == iterations - 1)
+                collide(m_step_shapes, m_step_start_shapes, goal, s, it == iterations - 1);
         }
         for (std::size_t i = 0; i < n; ++i) {
             m_v[i] = (m_p[i] - m_x[i]) / h;

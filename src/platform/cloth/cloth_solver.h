@@ -78,6 +78,7 @@ private:
     std::vector<glm::vec3> m_x, m_v, m_p;  // positions, velocities, predictions
     std::vector<glm::vec3> m_last_targets, m_step_targets;
     std::vector<cloth_shape> m_last_shapes, m_step_shapes, m_step_start_shapes;
+    std::vector<glm::vec4> m_bounds;       // per shape: centre and radius of a ball around it this step
     bool m_placed = false;
 };
 

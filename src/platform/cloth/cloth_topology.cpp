@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <numeric>
 #include <tuple>
 #include <unordered_map>
@@ -89,6 +88,10 @@ cloth_topology build_cloth_topology(const mesh_data& mesh, float weld_m) {
         bent[key] = true;
         t.bend.push_back({std::min(e.far[0], e.far[1]), std::max(e.far[0], e.far[1]), length(e.far[0], e.far[1])});
     }
+    // In particle order, so a pass over the links walks memory mostly forwards.
+    auto by_particles = [](const cloth_link& x, const cloth_link& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; };
+    std::sort(t.stretch.begin(), t.stretch.end(), by_particles);
+    std::sort(t.bend.begin(), t.bend.end(), by_particles);
     return t;
 }
 
