@@ -1,10 +1,12 @@
 // What the skirt's cloth costs a frame. The shipped models, outfits and colliders come from the
-// shipped scene description, and the wooden model walks.
-//   cloth_step            the cloth's own work in one frame (skinned targets, solver, output mesh)
-//   frame_walking/0, /1   a whole world frame (animation and late updates) without and with the
-//                         cloth: the difference is what dressing the skirt as cloth adds
-//   rendered_walking/0, /1 the same with the working-resolution render on this machine's GL
-//                         (llvmpipe here), the cloth's mesh uploaded every frame
+// shipped scene description; the wooden model walks, or holds a pose.
+//   cloth_step              the cloth's own work in one walking frame (skinned targets, solver,
+//                           output mesh)
+//   frame_walking/0, /1     a whole world frame (animation and late updates) without and with the
+//                           cloth: the difference is what dressing the skirt as cloth adds
+//   frame_held/0, /1        the same in a held pose, where the settled cloth sleeps
+//   rendered_walking/0, /1  walking with the working-resolution render on this machine's GL
+//                           (llvmpipe here), the cloth's mesh uploaded every frame
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -38,7 +40,7 @@ struct dressed_studio {
     mesh_cloth* cloth = nullptr;
     std::string error;
 
-    bool build(bool cloth_on, bool rendered) {
+    bool build(bool cloth_on, bool rendered, const char* pose = "walk") {
         log.set_echo_to_stderr(false);
         services.folders.assets = std::filesystem::path(LUMETTA_SOURCE_DIR) / "assets";
         services.resources = resources(services.folders.assets);
@@ -98,8 +100,8 @@ struct dressed_studio {
             return false;
         }
         cloth->set_enabled(cloth_on);
-        if (girl* g = model->get<girl>()) g->poser("walk");
-        for (int i = 0; i < 30; ++i) frame();
+        if (girl* g = model->get<girl>()) g->poser(pose);
+        for (int i = 0; i < 240; ++i) frame();  // into the stride, or settled
         return true;
     }
 
@@ -134,6 +136,16 @@ void BM_frame_walking(benchmark::State& state) {
     for (auto _ : state) s.frame();
 }
 
+void BM_frame_held(benchmark::State& state) {
+    dressed_studio s;
+    if (!s.build(state.range(0) != 0, false, "contrapposto")) {
+        state.SkipWithError(s.error.c_str());
+        return;
+    }
+    for (auto _ : state) s.frame();
+    state.counters["asleep"] = s.cloth->sleeping() ? 1.0 : 0.0;
+}
+
 void BM_rendered_walking(benchmark::State& state) {
     dressed_studio s;
     if (!s.build(state.range(0) != 0, true)) {
@@ -145,6 +157,7 @@ void BM_rendered_walking(benchmark::State& state) {
 
 BENCHMARK(BM_cloth_step)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_frame_walking)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_frame_held)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_rendered_walking)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "app/scene_builder.h"
 #include "character/NewBehaviourScript.h"
+#include "character/bone_angle.h"
 #include "character/add_cloth_collide.h"
 #include "character/girl.h"
 #include "platform/cloth/cloth_avatar.h"
@@ -52,6 +53,13 @@ struct dressed_models {
         if (root) root->set_active(true);
     }
     node* model(const char* name) const { return root ? root->find(std::string("girls/") + name) : nullptr; }
+    // Shows that model alone, as the studio shows one at a time.
+    node* show_only(const char* name) {
+        node* shown = model(name);
+        if (node* girls = root ? root->find("girls") : nullptr)
+            for (const auto& m : girls->children()) m->set_active(m.get() == shown);
+        return shown;
+    }
     void frames(int n) {
         for (int i = 0; i < n; ++i) w->step(1.0f / 60.0f);
     }
@@ -115,6 +123,39 @@ TEST(NewBehaviourScript, without_an_avatar_it_reports_and_dresses_nothing) {
     s.frames(2);
     EXPECT_TRUE(s.dressed().empty());
     EXPECT_TRUE(s.log.contains("no avatar"));
+}
+
+TEST(NewBehaviourScript, a_scene_description_lists_part_templates_and_may_leave_entries_unset) {
+    struct tcase {
+        const char* parts;
+        bool ok;
+        std::size_t entries;
+    };
+    const std::vector<tcase> cases = {
+        {R"([null, "@templates/top", null])", true, 3},
+        {R"(["@girl"])", false, 0},  // a live node is no outfit part
+        {R"(["@templates/nothing"])", false, 0},
+        {R"([3])", false, 0},
+        {R"("@templates/top")", false, 0},
+    };
+    for (const tcase& t : cases) {
+        engine_log log;
+        log.set_echo_to_stderr(false);
+        engine services{log};
+        world w(log);
+        const std::string doc = std::string(R"({"templates": [{"name": "top"}], "nodes": [{"name": "girl", "components": [
+            {"type": "cloth_avatar"}, {"type": "NewBehaviourScript", "m_avatar": "@girl", "m_parts": )") +
+                                t.parts + "}]}]}";
+        const scene_build_result r = build_scene_from_text(w, services, doc, "outfit description");
+        EXPECT_EQ(r.ok, t.ok) << t.parts;
+        if (!r.ok || !r.root) continue;
+        auto* script = r.root->find("girl")->get<NewBehaviourScript>();
+        ASSERT_TRUE(script);
+        ASSERT_EQ(script->m_parts.size(), t.entries);
+        EXPECT_EQ(script->m_parts[0], nullptr);
+        EXPECT_EQ(script->m_parts[1], w.template_root().find("top"));
+        EXPECT_EQ(script->m_avatar, r.root->find("girl")->get<cloth_avatar>());
+    }
 }
 
 TEST(add_cloth_collide, hands_the_cloth_the_shown_colliders_below_each_listed_node_in_order) {
@@ -190,9 +231,8 @@ std::vector<capsule_cloth_collider*> leg_colliders(node* model) {
 
 TEST_P(shipped_outfit, the_model_wears_the_top_and_the_skirt_on_its_own_skeleton) {
     dressed_models s;
-    node* m = s.model(GetParam());
+    node* m = s.show_only(GetParam());
     ASSERT_TRUE(m);
-    m->set_active(true);
     s.frames(3);
     auto* avatar = m->get<cloth_avatar>();
     ASSERT_TRUE(avatar);
@@ -224,8 +264,8 @@ TEST_P(shipped_outfit, the_model_wears_the_top_and_the_skirt_on_its_own_skeleton
 
 TEST_P(shipped_outfit, the_skirt_swings_with_the_walk_and_never_enters_the_legs) {
     dressed_models s;
-    node* m = s.model(GetParam());
-    m->set_active(true);
+    node* m = s.show_only(GetParam());
+    ASSERT_TRUE(m);
     s.frames(3);
     mesh_cloth* cloth = skirt_of(m);
     ASSERT_TRUE(cloth);
@@ -246,19 +286,23 @@ TEST_P(shipped_outfit, the_skirt_swings_with_the_walk_and_never_enters_the_legs)
     }
     ASSERT_EQ(hem.size(), 40u);
     ASSERT_EQ(waist.size(), 40u);
-    auto in_hips = [&](const glm::vec3& p) { return glm::vec3(glm::inverse(hips->world_matrix()) * glm::vec4(p, 1.0f)); };
+    glm::mat4 from_world = glm::inverse(hips->world_matrix());
+    auto in_hips = [&](const glm::vec3& p) { return glm::vec3(from_world * glm::vec4(p, 1.0f)); };
     std::vector<glm::vec3> waist_at_start;
     for (std::size_t i : waist) waist_at_start.push_back(in_hips(cloth->particles()[i]));
     std::vector<glm::vec3> hem_low(hem.size(), glm::vec3(1e9f)), hem_high(hem.size(), glm::vec3(-1e9f));
 
-    for (int f = 0; f < 160; ++f) {  // two strides
+    for (int f = 0; f < 80; ++f) {  // a whole stride
         s.frames(1);
+        from_world = glm::inverse(hips->world_matrix());
+        std::vector<cloth_shape> shapes;
+        for (const capsule_cloth_collider* leg : legs) shapes.push_back(leg->world_shape());
         const auto& x = cloth->particles();
         for (std::size_t i = 0; i < x.size(); ++i) {
             if (solver.pinned(i)) continue;
-            for (const capsule_cloth_collider* leg : legs)
-                ASSERT_GE(cloth_shape_distance(leg->world_shape(), x[i]), -1e-3f)
-                    << "frame " << f << ": particle " << i << " inside " << leg->owner().name();
+            for (std::size_t l = 0; l < shapes.size(); ++l)
+                ASSERT_GE(cloth_shape_distance(shapes[l], x[i]), -1e-3f)
+                    << "frame " << f << ": particle " << i << " inside " << legs[l]->owner().name();
         }
         for (std::size_t k = 0; k < waist.size(); ++k)
             ASSERT_NEAR(glm::length(in_hips(x[waist[k]]) - waist_at_start[k]), 0.0f, 1e-3f) << "the waist keeps to the hips";
@@ -274,18 +318,23 @@ TEST_P(shipped_outfit, the_skirt_swings_with_the_walk_and_never_enters_the_legs)
     EXPECT_LT(swing, 0.4f);
 }
 
-TEST_P(shipped_outfit, the_skirt_comes_to_rest_in_a_held_pose) {
+TEST_P(shipped_outfit, the_skirt_settles_and_sleeps_in_a_held_pose_until_the_body_turns) {
     dressed_models s;
-    node* m = s.model(GetParam());
-    m->set_active(true);
+    node* m = s.show_only(GetParam());
+    ASSERT_TRUE(m);
     m->get<girl>()->poser("contrapposto");
-    s.frames(180);
-    std::vector<glm::vec3> before = skirt_of(m)->particles();
+    s.frames(150);  // the change of pose, then about a second to settle
+    mesh_cloth* cloth = skirt_of(m);
+    ASSERT_TRUE(cloth && cloth->output());
+    EXPECT_TRUE(cloth->sleeping()) << "a held pose lets the skirt come to rest without trembling";
+    const std::uint64_t revision = cloth->output()->mesh->revision;
+    s.frames(10);
+    EXPECT_EQ(cloth->output()->mesh->revision, revision) << "asleep, the mesh is neither rewritten nor uploaded";
+
+    m->get<bone_angle>()->m_angle.y = 30.0f;  // the body slider turns her
     s.frames(1);
-    float fastest = 0.0f;
-    for (std::size_t i = 0; i < before.size(); ++i)
-        fastest = std::max(fastest, glm::length(skirt_of(m)->particles()[i] - before[i]) * 60.0f);
-    EXPECT_LT(fastest, 0.05f) << "m/s: a held pose lets the skirt settle without trembling";
+    EXPECT_FALSE(cloth->sleeping());
+    EXPECT_NE(cloth->output()->mesh->revision, revision);
 }
 
 INSTANTIATE_TEST_SUITE_P(models, shipped_outfit, ::testing::Values("mannequin_wood", "mannequin_porcelain"));

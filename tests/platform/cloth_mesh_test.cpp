@@ -145,6 +145,31 @@ TEST_F(curtain_world, pins_follow_the_skeleton_and_a_jump_restarts_the_cloth) {
         EXPECT_LT(glm::length(cloth->particles()[i] - skinned(i)), 0.02f);
 }
 
+TEST_F(curtain_world, cloth_at_rest_sleeps_until_its_skeleton_or_a_collider_moves) {
+    frames(240);
+    ASSERT_TRUE(cloth->sleeping());
+    const std::uint64_t revision = cloth->output()->mesh->revision;
+    frames(5);
+    EXPECT_EQ(cloth->output()->mesh->revision, revision);
+
+    sphere_cloth_collider& b = ball({0, 0.7f, 0.3f}, 0.1f);
+    cloth->add_collider(b);
+    frames(1);
+    EXPECT_FALSE(cloth->sleeping()) << "a new collider wakes it";
+    frames(240);
+    ASSERT_TRUE(cloth->sleeping());
+    b.owner().set_local_position({0, 0.7f, 0.05f});  // pushed into the curtain
+    frames(1);
+    EXPECT_FALSE(cloth->sleeping());
+    frames(30);
+    EXPECT_EQ(inside(b), 0u);
+    frames(240);
+    ASSERT_TRUE(cloth->sleeping());
+    joint->set_local_position({0, 1.001f, 0});
+    frames(1);
+    EXPECT_FALSE(cloth->sleeping()) << "a millimetre of the skeleton wakes it";
+}
+
 TEST_F(curtain_world, colliders_count_while_shown_and_drop_out_when_destroyed) {
     // A ball behind the curtain's middle, reaching through its plane.
     sphere_cloth_collider& shown = ball({0, 0.75f, 0.05f}, 0.1f);

@@ -70,10 +70,6 @@ node* cloth_avatar::skeleton_joint(const std::string& name, const node& dressing
 int cloth_avatar::attach_part(const node& part_template, const created_fn& on_created) {
     world& w = scene();
     node* part = w.instantiate(part_template, &owner());
-    if (!part) {
-        w.log().error("avatar '" + owner().path() + "': outfit part '" + part_template.name() + "' could not be copied");
-        return 0;
-    }
 
     std::vector<skinned_mesh*> garment;
     part->get_all_in_children<skinned_mesh>(garment, true);

@@ -19,9 +19,8 @@ public:
     using created_fn = std::function<void(node& part)>;
 
     // Dresses the character in a copy of part_template and calls on_created (when set) with the
-    // copy. Returns the part's handle (1, 2, ... in attach order), or 0 with an error logged when the
-    // avatar is not in a scene. A joint name the character lacks is logged; that joint stays the
-    // part's own, holding its rest place below the character.
+    // copy. Returns the part's handle: 1, 2, ... in attach order. A joint name the character lacks
+    // is logged; that joint stays the part's own, holding its rest place below the character.
     int attach_part(const node& part_template, const created_fn& on_created = {});
     // Removes an attached part (at the end of the frame, as every destruction). False for an
     // unknown handle or a part that is already gone.

@@ -54,6 +54,7 @@ void cloth_solver::reset(const std::vector<glm::vec3>& targets) {
     m_last_targets = targets;
     m_last_shapes.clear();
     m_placed = true;
+    m_fastest_m_s = 0.0f;
 }
 
 void cloth_solver::solve_links(const std::vector<cloth_link>& links, float stiffness) {
@@ -184,10 +185,13 @@ void cloth_solver::step(float dt_s, const std::vector<glm::vec3>& targets, const
             if (it % 2 == 1 || it == iterations - 1)
                 collide(m_step_shapes, m_step_start_shapes, goal, s, it == iterations - 1);
         }
+        float fastest2 = 0.0f;
         for (std::size_t i = 0; i < n; ++i) {
             m_v[i] = (m_p[i] - m_x[i]) / h;
             m_x[i] = m_p[i];
+            fastest2 = std::max(fastest2, glm::dot(m_v[i], m_v[i]));
         }
+        m_fastest_m_s = std::sqrt(fastest2);
     }
     m_last_targets = targets;
     m_last_shapes = shapes;

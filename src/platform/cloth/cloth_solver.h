@@ -58,6 +58,8 @@ public:
 
     std::size_t particle_count() const { return m_x.size(); }
     const std::vector<glm::vec3>& positions() const { return m_x; }
+    // The speed of the fastest particle in the last step.
+    float fastest_m_s() const { return m_fastest_m_s; }
     bool pinned(std::size_t i) const { return i < m_inv_mass.size() && m_inv_mass[i] == 0.0f; }
     // 0 at the pins, 1 at the particle that hangs farthest from them.
     float hang(std::size_t i) const { return i < m_hang.size() ? m_hang[i] : 0.0f; }
@@ -79,6 +81,7 @@ private:
     std::vector<glm::vec3> m_last_targets, m_step_targets;
     std::vector<cloth_shape> m_last_shapes, m_step_shapes, m_step_start_shapes;
     std::vector<glm::vec4> m_bounds;       // per shape: centre and radius of a ball around it this step
+    float m_fastest_m_s = 0.0f;
     bool m_placed = false;
 };
 

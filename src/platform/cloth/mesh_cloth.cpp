@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <limits>
 
 #include "platform/cloth/cloth_collider.h"
@@ -13,6 +14,27 @@
 namespace lumetta {
 
 namespace {
+
+// Still: nothing moved by more than a hundredth of a millimetre (a held pose's clip may wobble in
+// the last bits as it loops).
+constexpr float still_m = 1e-5f;
+
+bool points_still(const std::vector<glm::vec3>& a, const std::vector<glm::vec3>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (glm::dot(a[i] - b[i], a[i] - b[i]) > still_m * still_m) return false;
+    return true;
+}
+
+bool shapes_still(const std::vector<cloth_shape>& a, const std::vector<cloth_shape>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (glm::length(a[i].start - b[i].start) > still_m || glm::length(a[i].end - b[i].end) > still_m ||
+            std::abs(a[i].start_radius_m - b[i].start_radius_m) > still_m ||
+            std::abs(a[i].end_radius_m - b[i].end_radius_m) > still_m)
+            return false;
+    return true;
+}
 
 bool being_destroyed(const node& n) {
     for (const node* at = &n; at; at = at->parent())
@@ -27,6 +49,7 @@ mesh_cloth::mesh_cloth(const mesh_cloth& other)
       settings(other.settings),
       pin_band_m(other.pin_band_m),
       teleport_m(other.teleport_m),
+      sleep_speed_m_s(other.sleep_speed_m_s),
       m_colliders(other.m_colliders) {}
 
 void mesh_cloth::add_collider(cloth_collider& c) { m_colliders.push_back(c.link()); }
@@ -52,6 +75,7 @@ void mesh_cloth::remap(const reference_map& refs) {
 
 void mesh_cloth::on_enable() {
     m_needs_reset = true;
+    m_sleeping = false;
     if (m_ready) show_simulated(true);
 }
 
@@ -211,6 +235,17 @@ void mesh_cloth::late_update() {
                 break;
             }
     }
+    // Asleep while nothing it hangs from or touches moves; the first change wakes it.
+    const bool still = !m_needs_reset && points_still(m_targets, m_last_targets) && shapes_still(m_shapes, m_last_shapes);
+    m_last_targets = m_targets;
+    m_last_shapes = m_shapes;
+    if (still && (m_sleeping || m_solver.fastest_m_s() < sleep_speed_m_s)) {
+        m_sleeping = true;
+        m_last_step_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+        return;
+    }
+    m_sleeping = false;
+
     const glm::mat4 anchor = anchor_world();
     if (m_needs_reset) {
         m_solver.reset(m_targets);

@@ -34,6 +34,10 @@ public:
     cloth_settings settings;
     float pin_band_m = 0.01f;  // vertices this close below the mesh's highest point stay pinned
     float teleport_m = 0.5f;   // a pin that jumps farther in one frame restarts the cloth instead of whipping it
+    // Cloth that has come to rest, on a skeleton and colliders that hold still, sleeps: it is not
+    // stepped and its mesh is not rewritten (nor uploaded, nor its shadows redrawn) until something
+    // moves. A posed character spends most of its time so.
+    float sleep_speed_m_s = 0.01f;
 
     // The cloth collides with c from now on. Adding one twice makes it count twice.
     void add_collider(cloth_collider& c);
@@ -44,6 +48,7 @@ public:
     void reset() { m_needs_reset = true; }
 
     bool simulating() const { return m_ready; }
+    bool sleeping() const { return m_sleeping; }
     const cloth_solver& solver() const { return m_solver; }
     // World position of every particle after the last step; mesh vertex v is particle
     // solver().topology().vertex_particle[v].
@@ -74,6 +79,9 @@ private:
     cloth_solver m_solver;
     std::vector<glm::vec3> m_targets;
     std::vector<cloth_shape> m_shapes;
+    std::vector<glm::vec3> m_last_targets;
+    std::vector<cloth_shape> m_last_shapes;
+    bool m_sleeping = false;
     std::vector<glm::mat4> m_palette;
     std::vector<glm::vec3> m_normals;
     int m_anchor_joint = -1;  // the joint the pins hang from most; -1: the node itself
