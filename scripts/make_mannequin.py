@@ -820,10 +820,10 @@ class Figure:
 
     # -- expressions ----------------------------------------------------------------------
 
-    def morph_positions(self, part, spec):
+    def morph_positions(self, part, shape):
         """Positions of every vertex for one expression, as a list parallel to part.verts."""
         pos = [v.copy() for v in part.verts]
-        lids = spec.get("lids", {})
+        lids = shape.get("lids", {})
         for sx, sname in ((1, "L"), (-1, "R")):
             for upper in (True, False):
                 key = ("u" if upper else "l") + sname
@@ -836,7 +836,7 @@ class Figure:
                 ids = [i for i, t in enumerate(part.tags) if t == tag]
                 for i, p in zip(ids, flat):
                     pos[i] = p
-        brows = spec.get("brows")
+        brows = shape.get("brows")
         if brows:
             for sx, sname in ((1, "L"), (-1, "R")):
                 b = brows.get(sname, brows.get("both"))
@@ -847,7 +847,7 @@ class Figure:
                 ids = [i for i, t in enumerate(part.tags) if t == "brow_" + sname]
                 for i, p in zip(ids, flat):
                     pos[i] = p
-        mouth = spec.get("mouth")
+        mouth = shape.get("mouth")
         if mouth:
             m = dict(self.MOUTH_REST)
             m.update(mouth)
@@ -1073,8 +1073,8 @@ def bone_order(fig):
 def posed_matrices(fig, q, loc=V(0, 0, 0)):
     mats = {}
     for b in bone_order(fig):
-        spec = q.get(b, {})
-        rot = qeuler(spec.get("x", 0.0), spec.get("y", 0.0), spec.get("z", 0.0)).to_matrix().to_4x4()
+        turn = q.get(b, {})
+        rot = qeuler(turn.get("x", 0.0), turn.get("y", 0.0), turn.get("z", 0.0)).to_matrix().to_4x4()
         p = fig.parents[b]
         if p is None:
             mats[b] = Matrix.Translation(fig.joints[b] + loc) @ rot
@@ -1240,8 +1240,8 @@ def make_mesh_object(name, part, arm_obj, materials, smooth=True, uv=True):
 
 def add_shape_keys(obj, fig, part):
     obj.shape_key_add(name="Basis", from_mix=False)
-    for name, spec in EXPRESSIONS:
-        pos = fig.morph_positions(part, spec)
+    for name, shape in EXPRESSIONS:
+        pos = fig.morph_positions(part, shape)
         sk = obj.shape_key_add(name=MORPH_PREFIX + name, from_mix=False)
         co = numpy.array([tuple(to_bl(p)) for p in pos], dtype=numpy.float32).ravel()
         sk.data.foreach_set("co", co)
@@ -1297,8 +1297,8 @@ def animate(fig, arm_obj, parts):
             low = min(lowest_point(fig, p, q, loc) for p in parts)
             loc = loc - V(0, low, 0)
             for pb in arm_obj.pose.bones:
-                spec = q.get(pb.name, {})
-                pb.rotation_quaternion = qeuler(spec.get("x", 0.0), spec.get("y", 0.0), spec.get("z", 0.0))
+                turn = q.get(pb.name, {})
+                pb.rotation_quaternion = qeuler(turn.get("x", 0.0), turn.get("y", 0.0), turn.get("z", 0.0))
                 pb.location = (0, 0, 0)
                 if pb.name == "hips":
                     pb.location = tuple(loc)

@@ -218,11 +218,11 @@ private:
     }
 
     // One child per catalogue entry, each holding a textured backdrop plane as its first child.
-    void add_backdrops(node& n, const json& spec, const std::string& where) {
-        const std::string catalog = spec.at("catalog").get<std::string>();
-        const float height = spec.value("height_m", 3.0f);
+    void add_backdrops(node& n, const json& options, const std::string& where) {
+        const std::string catalog = options.at("catalog").get<std::string>();
+        const float height = options.value("height_m", 3.0f);
         // Sunk a little into the floor, so the floor meets the picture without a visible seam.
-        const float sink = spec.value("sink_m", 0.3f);
+        const float sink = options.value("sink_m", 0.3f);
         auto text = m_engine.resources.read_text(catalog);
         if (!text) return error(where + ": backdrop catalogue '" + catalog + "' not found");
         json entries;

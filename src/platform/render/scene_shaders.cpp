@@ -170,10 +170,10 @@ vec3 shade_light(light_data l, const int type, const int mode, surface s) {
     float nh = max(dot(s.N, H), 0.0);
     float vh = max(dot(s.V, H), 0.0);
     vec3 F = f_schlick(s.f0, vh);
-    vec3 spec = F * (d_ggx(nh, s.a) * v_smith(s.nv, max(nl, 1e-4), s.a));
+    vec3 specular = F * (d_ggx(nh, s.a) * v_smith(s.nv, max(nl, 1e-4), s.a));
     // Punctual light convention: a white Lambert surface facing a light of intensity 1 shows
     // its albedo, so the diffuse term carries no 1/pi and the specular one is scaled by pi.
-    return ((1.0 - F) * s.diffuse + PI * spec) * l.color.rgb * (atten * nl);
+    return ((1.0 - F) * s.diffuse + PI * specular) * l.color.rgb * (atten * nl);
 }
 
 void main() {
