@@ -112,8 +112,9 @@ def background_panels():
 def pad():
     area = 250
     return {"name": "careful_pos", "active": False,
-            "components": [rect(anchor=[0, 0.5], pivot=[0, 0.5], pos=[16, 0], size=[area + 110, area + 150]),
-                           {"type": "image", "color": PANEL, "corner_radius": 20},
+            # Right of the tool bar, opaque: it floats over other panels and the main view.
+            "components": [rect(anchor=[0, 0.5], pivot=[0, 0.5], pos=[112, 0], size=[area + 110, area + 150]),
+                           {"type": "image", "color": PANEL[:3] + [0.99], "corner_radius": 20},
                            {"type": "panel_order", "layer": 10},
                            {"type": "careful_pos", "m_pointer": "@ui/careful_pos/area/pointer", "m_show": "@ui/careful_pos/readout",
                             "m_height_slider": "@ui/careful_pos/height", "m_area": "@ui/careful_pos/area"}],

@@ -28,6 +28,7 @@ public:
 
     void start() override;
     void update() override;
+    void on_enable() override { update(); }  // the readout is right from the first shown frame
     void remap(const reference_map& refs) override;
 
     void on_press(const pointer_event& e) override;

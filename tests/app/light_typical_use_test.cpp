@@ -57,7 +57,7 @@ std::vector<stored_light> lights_of(const std::string& record) {
 
 TEST(typical_use, a_spot_light_added_edited_and_placed_is_in_the_next_autosave) {
     testing::temp_folder data;
-    // The pad sits at the left edge, its 250-unit drag area centred at (157, 285) at 1333 x 600;
+    // The pad sits right of the tool bar, its 250-unit drag area centred at (253, 285) at 1333 x 600;
     // dragging from there past the area's right edge moves the light half a unit towards -x.
     const std::string script =
         "press tool/light\n"
@@ -69,7 +69,7 @@ TEST(typical_use, a_spot_light_added_edited_and_placed_is_in_the_next_autosave) 
         "record-save before the pad\n"
         "press Content/List/careful_pos\n"
         "slide careful_pos/height 0.7\n"  // the spring-back jog: 0.2 down
-        "drag 157 285 330 285\n"
+        "drag 253 285 426 285\n"
         "press close\n"
         "press tool/cam\n"  // the next tool button autosaves
         "dump temp_101\n"
