@@ -22,42 +22,12 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/toggle.h"
-#include "support/studio_fixture.h"
+#include "support/running_studio.h"
 
 namespace lumetta {
 namespace {
 
-struct character_panels : ::testing::Test {
-    testing::temp_folder folder;
-    std::unique_ptr<studio_app> app;
-
-    void SetUp() override {
-        command_line cl;
-        cl.headless = true;
-        cl.data = folder.path() / "data";
-        cl.photos = folder.path() / "photos";
-        cl.language = "en_US.UTF-8";
-        cl.ads = false;
-        app = std::make_unique<studio_app>(cl);
-        app->log().set_echo_to_stderr(false);
-        const bool started = app->init({2400, 1080});
-        std::string why;
-        for (const auto& line : app->log().recent()) why += line + "\n";
-        ASSERT_TRUE(started) << why;
-        app->frame();
-        app->frame();
-    }
-
-    // One script line: the action, then the frame that follows every line.
-    void act(const std::string& command, const std::string& rest) {
-        std::string error;
-        bool handled = false;
-        ASSERT_TRUE(run_ui_action(*app, command, rest, error, handled)) << command << " " << rest << ": " << error;
-        ASSERT_TRUE(handled);
-        app->frame();
-    }
-    void press(const std::string& path) { act("press", path); }
-    void slide(const std::string& path, float value) { act("slide", path + " " + std::to_string(value)); }
+struct character_panels : testing::running_studio {
     // Drags the character panel's list up, as a finger would, until the control is in view. The drag
     // starts in the captions' column, where no slider takes it.
     void scroll_into_view(const std::string& control_path) {

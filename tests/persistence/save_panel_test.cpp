@@ -15,41 +15,12 @@
 #include "platform/persistent_store.h"
 #include "platform/scene/node.h"
 #include "platform/ui/label.h"
-#include "support/studio_fixture.h"
+#include "support/running_studio.h"
 
 namespace lumetta {
 namespace {
 
-struct save_panel : ::testing::Test {
-    testing::temp_folder folder;
-    std::unique_ptr<studio_app> app;
-
-    void SetUp() override {
-        command_line cl;
-        cl.headless = true;
-        cl.data = folder.path() / "data";
-        cl.photos = folder.path() / "photos";
-        cl.language = "en_US.UTF-8";
-        cl.ads = false;
-        app = std::make_unique<studio_app>(cl);
-        app->log().set_echo_to_stderr(false);
-        const bool started = app->init({2400, 1080});
-        std::string why;
-        for (const auto& line : app->log().recent()) why += line + "\n";
-        ASSERT_TRUE(started) << why;
-        app->frame();
-        app->frame();
-    }
-
-    // One script line: the action, then the frame that follows every line.
-    void act(const std::string& command, const std::string& rest) {
-        std::string error;
-        bool handled = false;
-        ASSERT_TRUE(run_ui_action(*app, command, rest, error, handled)) << command << " " << rest << ": " << error;
-        ASSERT_TRUE(handled);
-        app->frame();
-    }
-    void press(const std::string& path) { act("press", path); }
+struct save_panel : testing::running_studio {
 
     sys& hub() { return *app->hub(); }
     ui_save& panel() { return *app->save_panel(); }
