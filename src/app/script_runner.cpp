@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/script_read.h"
 #include "app/script_ui_actions.h"
 #include "app/studio_app.h"
 #include "photo/show_cam.h"
@@ -89,6 +90,17 @@ bool script_runner::run_line(const std::string& line, std::string& error) {
             if (s == not_text) m_out << store.get_int(rest) << "\n";
             else m_out << s << "\n";
         }
+        m_out.flush();
+        return true;
+    }
+    if (command == "read") {
+        if (rest.empty()) {
+            error = "read wants a control path";
+            return false;
+        }
+        std::string shown;
+        if (!read_control(m_app, rest, shown, error)) return false;
+        m_out << shown << "\n";
         m_out.flush();
         return true;
     }

@@ -2,6 +2,7 @@
 // prints is checked, not how.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -15,7 +16,7 @@ namespace {
 
 struct run_result {
     int exit = -1;
-    std::vector<std::string> lines;  // standard output: only what `dump` prints
+    std::vector<std::string> lines;  // standard output: only what `dump` and `read` print
 };
 
 run_result run_script(const std::filesystem::path& data, const std::string& script) {
@@ -107,6 +108,36 @@ TEST(headless_studio, a_staged_scene_saved_under_a_name_comes_back_exactly_after
     EXPECT_NE(std::find(saved.begin(), saved.end(), "sit"), saved.end());
     EXPECT_NE(std::find(saved.begin(), saved.end(), "(0.00, 25.00, 0.00)"), saved.end());
     EXPECT_EQ(r.lines[1], r.lines[0]);
+}
+
+TEST(headless_studio, read_prints_what_a_control_shows_also_under_a_covering_panel) {
+    testing::temp_folder data;
+    const run_result r = run_script(data.path(),
+                                    "press tool/cam\n"
+                                    "slide Content/List/fov/value 40\n"
+                                    "read Content/List/fov/value\n"       // a slider
+                                    "read Content/List/bloom/Toggle\n"    // a switch
+                                    "read Content/List/bloom\n"           // a row: its caption first
+                                    "read Content/List/tint/color\n"      // a swatch
+                                    "press tool/light\n"
+                                    "read Content/List/lights\n"          // a list, its rows in order
+                                    "press tool/back\n"
+                                    "slide Content/List/scale/scale 1.5\n"
+                                    "press Content/List/select\n"         // the catalogue covers the panel
+                                    "read back_panel/Content/List/scale/scale\n");
+    ASSERT_EQ(r.exit, 0);
+    ASSERT_EQ(r.lines.size(), 6u);
+    EXPECT_EQ(r.lines[0].rfind("slider 40", 0), 0u) << r.lines[0];
+    EXPECT_EQ(r.lines[1], "toggle on");
+    EXPECT_EQ(r.lines[2].rfind("label ", 0), 0u) << r.lines[2];
+    EXPECT_EQ(r.lines[3].rfind("color ", 0), 0u) << r.lines[3];
+    EXPECT_EQ(r.lines[4].rfind("list ", 0), 0u) << r.lines[4];
+    EXPECT_EQ(std::count(r.lines[4].begin(), r.lines[4].end(), '|'), 2) << r.lines[4];  // three lights
+    EXPECT_EQ(r.lines[5].rfind("slider 1.5", 0), 0u) << r.lines[5];
+
+    // Only a control that is not shown fails the line.
+    EXPECT_EQ(run_script(data.path(), "read Content/List/fov/value\n").exit, 2);
+    EXPECT_EQ(run_script(data.path(), "read\n").exit, 2);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/script_read.h"
 #include "app/script_ui_actions.h"
 #include "app/studio_app.h"
 #include "support/studio_fixture.h"
@@ -44,6 +45,12 @@ struct running_studio : ::testing::Test {
         app->frame();
     }
     void press(const std::string& path) { act("press", path); }
+    // What `read PATH` prints for the control: its shown value or text.
+    std::string read(const std::string& path) {
+        std::string line, error;
+        if (!read_control(*app, path, line, error)) ADD_FAILURE() << "read " << path << ": " << error;
+        return line;
+    }
     void slide(const std::string& path, float value) { act("slide", path + " " + std::to_string(value)); }
 };
 
