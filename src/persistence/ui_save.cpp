@@ -179,6 +179,12 @@ bool ui_save::save(const std::string& name) {
         log.error("save: the name '" + name + "' contains '|', which the save list cannot hold; nothing saved");
         return false;
     }
+    // A record stored under one of the studio's own keys would replace the save list, the consent
+    // flag or a pose; only the autosave itself writes under a reserved name.
+    if (name != autosave_name && store_keys::is_reserved(name)) {
+        log.error("save: '" + name + "' is one of the studio's own store keys; nothing saved");
+        return false;
+    }
     persistent_store* store = store_of(scene());
     if (!store) {
         log.error("save '" + name + "': no persistent store");
@@ -190,12 +196,12 @@ bool ui_save::save(const std::string& name) {
         log.error("save '" + name + "': " + error + "; nothing saved");
         return false;
     }
-    std::string list = store->get_string("list");
+    std::string list = store->get_string(store_keys::save_list);
     bool listed = false;
     for (const auto& entry : split_fields(list))
         if (entry == name) listed = true;
     if (!listed) list += name + "|";
-    store->set_string("list", list);
+    store->set_string(store_keys::save_list, list);
     store->set_string(name, record);
     if (!store->save()) {
         log.error("save '" + name + "': the store could not write it to permanent storage");
@@ -258,7 +264,7 @@ void ui_save::init() {
     engine_log& log = scene().log();
     node& panel = owner();
     persistent_store* store = store_of(scene());
-    const std::string list = store ? store->get_string("list") : std::string{};
+    const std::string list = store ? store->get_string(store_keys::save_list) : std::string{};
     log.info("save list: " + list);
 
     sys* hub = sys::_instance;
@@ -346,6 +352,11 @@ void ui_save::ask_for_name() {
         if (name.find('|') != std::string::npos) {
             scene().log().info("save panel: the name '" + name + "' contains '|'; not saved");
             set_name_dialog_message(h->get_language(text_bar_in_name));
+            return;
+        }
+        if (store_keys::is_reserved(name)) {
+            scene().log().info("save panel: '" + name + "' is reserved for the studio's own data; not saved");
+            set_name_dialog_message(h->get_language(text_reserved_name));
             return;
         }
         if (!save(name)) {

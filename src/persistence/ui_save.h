@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/store_keys.h"
 #include "platform/scene/component.h"
 
 namespace lumetta {
@@ -16,7 +17,7 @@ class ui_cam_rot;
 
 class ui_save : public component_base<ui_save> {
 public:
-    static constexpr const char* autosave_name = "temp_101";
+    static constexpr const char* autosave_name = store_keys::autosave;
 
     node* m_lights = nullptr;  // the light root
     node* m_back = nullptr;    // the background root
@@ -29,9 +30,11 @@ public:
     static constexpr std::int32_t text_bar_in_name = 10300;
     static constexpr std::int32_t text_load_failed = 10301;
     static constexpr std::int32_t text_save_failed = 10302;
+    static constexpr std::int32_t text_reserved_name = 11200;
 
-    // False, with a log line, when the name holds "|", the scene cannot be written, or the store
-    // could not make it durable. Nothing is stored then.
+    // False, with a log line, when the name holds "|" or is one of the studio's own keys (the
+    // autosave excepted), the scene cannot be written, or the store could not make it durable.
+    // Nothing is stored then. Loading takes any name: older stores may list such saves.
     bool save(const std::string& name);
     // All or nothing: a record that fails its check leaves the scene exactly as it was and
     // answers false; a missing or empty record applies the default record.

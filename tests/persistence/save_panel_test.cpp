@@ -138,6 +138,48 @@ TEST_F(save_panel, names_that_cannot_be_listed_or_are_empty_are_not_saved_and_th
     EXPECT_EQ(name_typed(), "kept");
 }
 
+TEST_F(save_panel, the_studios_own_store_keys_are_refused_as_names_and_old_saves_under_them_still_load) {
+    put("policy", "1");
+    open_panel();
+    const std::string list_before = app->store().get_string("list");
+    const std::string autosave_before = app->store().get_string("temp_101");
+    press("Content/List/save");
+    for (const char* name : {"list", "policy", "temp_101", "lumetta/recovery", "lumetta/pose/arms up", "lumetta/"}) {
+        type_name(name);
+        press("plane/ok");
+        EXPECT_TRUE(name_dialog().active_self()) << name;
+        EXPECT_EQ(name_dialog_message(), hub().get_language(ui_save::text_reserved_name)) << name;
+        EXPECT_NE(name_dialog_message(), "null");
+    }
+    EXPECT_EQ(app->store().get_string("list"), list_before);
+    EXPECT_EQ(app->store().get_string("policy"), "1");
+    EXPECT_EQ(app->store().get_string("temp_101"), autosave_before);
+    EXPECT_FALSE(app->store().has_key("lumetta/recovery"));
+    EXPECT_FALSE(panel().save("list"));  // the writer itself, as a script's record-save reaches it
+
+    // Names that only look like the studio's own are the user's.
+    for (const char* name : {"List", "lumetta", "my list", "policy "}) {
+        type_name(name);
+        press("plane/ok");
+        EXPECT_FALSE(name_dialog().active_self()) << name;
+        EXPECT_TRUE(app->store().has_key(name)) << name;
+        press("Content/List/save");
+    }
+
+    // A store written before the rule may list a save under such a name: it still loads.
+    hub().m_girl->m_head->m_angle = {0, 21, 0};
+    const std::string staged = record_now();
+    put("lumetta/old", staged);
+    put("list", "lumetta/old|");
+    hub().m_girl->m_head->m_angle = {0, -21, 0};
+    press("plane/close");
+    press("close");
+    open_panel();
+    EXPECT_EQ(entries(), std::vector<std::string>({"lumetta/old", "temp_101"}));
+    ASSERT_TRUE(panel().load("lumetta/old"));
+    EXPECT_EQ(record_now(), staged);
+}
+
 TEST_F(save_panel, saving_again_under_a_listed_name_replaces_the_record_and_keeps_one_entry) {
     open_panel();
     press("Content/List/save");
