@@ -182,21 +182,26 @@ void ui_light::click(const std::string& value) {
     const std::uint64_t id = m_light_node;
     color_picker* picker = m_color_picker;
     // Opening the picker claims both of its slots for this light, whoever held them before.
-    picker->on_changed = [&w, id](const glm::vec4& c) {
-        if (light* t = light_on(w, id)) t->color = c;
+    picker->on_changed = [this, &w, id](const glm::vec4& c) {
+        light* t = light_on(w, id);
+        if (!t) return;
+        t->color = c;
+        // The editor stays in view behind the picker, so its swatch follows the colour as it changes.
+        if (t == live_light())
+            if (node* n = owner().find("Content/List/color/color"))
+                if (image* swatch = n->get<image>()) swatch->color = c;
     };
     picker->on_closed = [this] {
-        // The editor may have been opened on another light meanwhile, or lost its light: it comes
-        // back only with a light, showing that light's colour.
+        // The editor may have been opened on another light meanwhile, or lost its light: its swatch
+        // then shows the colour of whichever light it holds now.
         light* current = live_light();
         if (!current) return;
-        owner().set_active(true);
         if (node* n = owner().find("Content/List/color/color"))
             if (image* swatch = n->get<image>()) swatch->color = current->color;
     };
     picker->set_color_silently(l->color);
+    // The picker is a dialog over the editor: the page behind it stays the one it was opened from.
     picker->owner().set_active(true);
-    owner().set_active(false);
 }
 
 void ui_light::close_over_dead_light() {

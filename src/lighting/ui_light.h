@@ -31,7 +31,8 @@ public:
     // Binds every control to the light and shows the panel; without a light it only forgets the
     // previous one and stays as it is.
     void init(light* l);
-    // The colour swatch ("color"): opens the picker on the light's colour in place of the editor.
+    // The colour swatch ("color"): opens the picker on the light's colour, a dialog over the
+    // editor, which stays shown behind it.
     void click(const std::string& value);
     light* live_light() const;
 

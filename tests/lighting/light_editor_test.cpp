@@ -9,6 +9,7 @@
 #include "light_fixture.h"
 #include "platform/physics/collider.h"
 #include "platform/ui/rect.h"
+#include "platform/ui/scroll_view.h"
 
 namespace lumetta {
 namespace {
@@ -131,19 +132,39 @@ TEST_F(light_panels, the_angle_group_edits_the_lights_own_override) {
     EXPECT_EQ(first->owner().get<bone_angle>()->m_angle.y, 0.0f);
 }
 
-TEST_F(light_panels, the_colour_swatch_swaps_the_editor_for_the_picker_and_back) {
+TEST_F(light_panels, the_colour_swatch_opens_the_picker_over_the_editor_which_stays_behind_it) {
     light* l = edit_new(0);
     l->color = {1, 0.5f, 0.25f, 1};
     ui.press(in_editor("color/color"));
-    EXPECT_FALSE(shown("light_panel"));
+    EXPECT_TRUE(shown("light_panel"));
+    EXPECT_FALSE(shown("light_list"));
     EXPECT_TRUE(shown("color_picker"));
     EXPECT_EQ(picker->color(), l->color);
     picker->set_color({0.2f, 0.4f, 1, 1});  // a user's change in the picker
     EXPECT_EQ(l->color, glm::vec4(0.2f, 0.4f, 1, 1));
+    EXPECT_EQ(ui.get<image>(in_editor("color/color"))->color, glm::vec4(0.2f, 0.4f, 1, 1));
     ui.press("color_picker/close");
     EXPECT_FALSE(shown("color_picker"));
     EXPECT_TRUE(shown("light_panel"));
     EXPECT_EQ(ui.get<image>(in_editor("color/color"))->color, glm::vec4(0.2f, 0.4f, 1, 1));
+}
+
+// Whatever rows a light type hides, the list scrolled to its end shows the whole delete button with
+// its caption, inside the panel's view.
+TEST_F(light_panels, delete_can_be_scrolled_fully_into_view_for_every_light_type) {
+    for (int type = 0; type < 3; ++type) {
+        SCOPED_TRACE(type);
+        edit_new(type);
+        node& view = *ui.at("light_panel/Content");
+        scroll_view& list = *view.get<scroll_view>();
+        list.scroll_units = 1e6f;  // as far as a finger can drag it
+        list.apply();
+        const rect_area frame = ui_area_screen(view), button = ui_area_screen(*ui.at(in_editor("delect")));
+        EXPECT_GE(button.y, frame.y - 0.5f);
+        EXPECT_LE(button.y + button.h, frame.y + frame.h + 0.5f);
+        EXPECT_FALSE(text_at(in_editor("delect/label")).empty());
+        list.scroll_to_top();
+    }
 }
 
 TEST_F(light_panels, delete_closes_the_editor_and_the_pad_and_removes_the_light_at_the_frame_end) {
