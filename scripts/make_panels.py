@@ -125,8 +125,17 @@ def pad():
                                                 {"type": "image", "color": [1, 1, 1, 0.07], "corner_radius": 14, "outline_color": [1, 1, 1, 0.18], "outline_width": 1.5}],
                  "children": [{"name": "pointer", "components": [rect(size=[28, 28]),
                                                                  {"type": "image", "color": ACCENT, "corner_radius": 14, "raycast_target": False}]}]},
-                {"name": "height", "components": [rect(anchor=[1, 0], pivot=[1, 0], pos=[-26, 60], size=[44, area]),
-                                                  {"type": "slider", "min": 0, "max": 1, "value": 0.5, "direction": "bottom_to_top"}]},
+                # The pad lowers its target as the value grows: the bar's value grows downwards, so pushing
+                # it up raises the target. A jog control, springing back to its middle, marked as one.
+                {"name": "height", "components": [rect(anchor=[1, 0], pivot=[1, 0], pos=[-26, 90], size=[44, area - 60]),
+                                                  {"type": "slider", "min": 0, "max": 1, "value": 0.5, "direction": "top_to_bottom",
+                                                   "spring_rest": 0.5}]},
+                {"name": "height_up", "components": [rect(anchor=[1, 0], pivot=[1, 0], pos=[-26, 60 + area - 28], size=[44, 28]),
+                                                     {"type": "image", "color": [0, 0, 0, 0], "icon": "@up", "icon_px": 20,
+                                                      "icon_color": DIM, "raycast_target": False}]},
+                {"name": "height_down", "components": [rect(anchor=[1, 0], pivot=[1, 0], pos=[-26, 60], size=[44, 28]),
+                                                       {"type": "image", "color": [0, 0, 0, 0], "icon": "@down", "icon_px": 20,
+                                                        "icon_color": DIM, "raycast_target": False}]},
                 {"name": "readout", "components": [rect(anchor=[0, 0], pivot=[0, 0], pos=[18, 14], size=[area + 60, 34]),
                                                    {"type": "label", "text": "", "font_px": 17, "color": DIM, "align": "left"}]}]}
 

@@ -223,6 +223,7 @@ private:
         const float height = options.value("height_m", 3.0f);
         // Sunk a little into the floor, so the floor meets the picture without a visible seam.
         const float sink = options.value("sink_m", 0.3f);
+        const float yaw_deg = options.value("yaw_deg", 0.0f);
         auto text = m_engine.resources.read_text(catalog);
         if (!text) return error(where + ": backdrop catalogue '" + catalog + "' not found");
         json entries;
@@ -244,6 +245,8 @@ private:
             back->set_active(false);
             node* plane = back->create_child("plane");
             plane->set_local_position({0.0f, height * 0.5f - sink, 0.0f});
+            // The quad faces -z; the set may look at it from the other side.
+            plane->set_local_euler_deg({0.0f, yaw_deg, 0.0f});
             auto& r = plane->add_component<mesh_renderer>();
             r.mesh = make_quad(height * w / std::max(1.0f, h), height);
             material m;

@@ -112,9 +112,13 @@ void register_widget_components(component_registry& r) {
         std::string direction;
         f.value("direction", direction);
         if (direction == "vertical" || direction == "bottom_to_top") s.direction = slider_direction::bottom_to_top;
+        else if (direction == "top_to_bottom") s.direction = slider_direction::top_to_bottom;
         else if (direction == "horizontal" || direction == "left_to_right" || direction.empty())
             s.direction = slider_direction::left_to_right;
-        else f.error("direction '" + direction + "' is not horizontal (left_to_right) or vertical (bottom_to_top)");
+        else
+            f.error("direction '" + direction +
+                    "' is not horizontal (left_to_right), vertical (bottom_to_top) or top_to_bottom");
+        f.value("spring_rest", s.spring_rest);
         s.set_range(lo, hi);
         s.set_value_silently(v);
     });

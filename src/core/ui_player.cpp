@@ -77,9 +77,9 @@ void ui_player::update() {
         if (in.key('D')) m = {1, 0, 0};
     }
     if (!m_player_cam || !m_characterController) return;
-    // Along the view: W walks towards what the camera looks at. (Negating the direction, as a
-    // literal reading would, walks backwards and mirrors the stick in this scene.)
-    const glm::vec3 v = m_player_cam->owner().local_rotation() * m * m_move_speed;
+    // The camera's rotation inside its rig, applied to the negated direction: the rig stands turned
+    // half round, looking towards -z, so this walks along the view (W towards what the camera sees).
+    const glm::vec3 v = m_player_cam->owner().local_rotation() * -m * m_move_speed;
     m_characterController->simple_move(v);
 }
 

@@ -165,7 +165,8 @@ TEST_F(main_view, a_drag_after_a_record_load_starts_from_the_restored_view) {
 // ---- walking ----
 
 TEST_F(main_view, keys_override_the_joystick_and_the_last_held_key_wins) {
-    // Camera at identity: W walks forward (+z), D and the stick pushed right go right (+x).
+    // Camera at identity in an unturned rig: the walk goes along the negated direction (the studio's
+    // rig stands turned half round, so there W walks towards what the camera sees).
     struct row {
         const char* what;
         std::set<char> keys;
@@ -174,12 +175,12 @@ TEST_F(main_view, keys_override_the_joystick_and_the_last_held_key_wins) {
     };
     const row rows[] = {
         {"at rest", {}, false, {0, 0, 0}},
-        {"W", {'W'}, false, {0, 0, 2}},
-        {"S", {'S'}, false, {0, 0, -2}},
-        {"A and D move as D", {'A', 'D'}, false, {2, 0, 0}},
-        {"W and S move as S", {'W', 'S'}, false, {0, 0, -2}},
-        {"joystick alone", {}, true, {2, 0, 0}},
-        {"W beats the joystick", {'W'}, true, {0, 0, 2}},
+        {"W", {'W'}, false, {0, 0, -2}},
+        {"S", {'S'}, false, {0, 0, 2}},
+        {"A and D move as D", {'A', 'D'}, false, {-2, 0, 0}},
+        {"W and S move as S", {'W', 'S'}, false, {0, 0, 2}},
+        {"joystick alone", {}, true, {-2, 0, 0}},
+        {"W beats the joystick", {'W'}, true, {0, 0, -2}},
     };
     for (const row& r : rows) {
         ui.events.reset();
@@ -202,8 +203,8 @@ TEST_F(main_view, keys_override_the_joystick_and_the_last_held_key_wins) {
 }
 
 TEST_F(main_view, walking_follows_the_camera_turn_and_stays_on_the_floor) {
-    // Turned right by 90 degrees and looking 30 degrees down: W walks along the turned view; the
-    // downward part of the walk is dropped, so the rig keeps to the floor.
+    // Turned right by 90 degrees and looking 30 degrees down: W walks along the turned, negated
+    // direction; the downward part of the walk is dropped, so the rig keeps to the floor.
     cam_angles->m_angle = {-30, 90, 0};
     ui.frames(1);
     hold({'W'});
@@ -211,7 +212,7 @@ TEST_F(main_view, walking_follows_the_camera_turn_and_stays_on_the_floor) {
     const glm::vec3 before = fx.rig->world_position();
     ui.frames(60);
     const glm::vec3 moved = fx.rig->world_position() - before;
-    EXPECT_NEAR(moved.x, 2.0f * std::cos(glm::radians(30.0f)), 1e-3f);
+    EXPECT_NEAR(moved.x, -2.0f * std::cos(glm::radians(30.0f)), 1e-3f);
     EXPECT_NEAR(moved.z, 0.0f, 1e-3f);
     EXPECT_FLOAT_EQ(fx.rig->world_position().y, 0.0f);
     EXPECT_TRUE(controller->is_grounded());

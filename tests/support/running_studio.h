@@ -18,6 +18,8 @@ namespace lumetta::testing {
 struct running_studio : ::testing::Test {
     temp_folder folder;
     std::unique_ptr<studio_app> app;
+    // The screen the studio starts on; the studio works at 600 rows whatever it is.
+    glm::ivec2 native{2400, 1080};
 
     void SetUp() override {
         command_line cl;
@@ -28,7 +30,7 @@ struct running_studio : ::testing::Test {
         cl.ads = false;
         app = std::make_unique<studio_app>(cl);
         app->log().set_echo_to_stderr(false);
-        const bool started = app->init({2400, 1080});
+        const bool started = app->init(native);
         std::string why;
         for (const auto& line : app->log().recent()) why += line + "\n";
         ASSERT_TRUE(started) << why;

@@ -17,9 +17,11 @@ struct track_geometry {
 
 track_geometry geometry(const slider& s) {
     const rect_area a = ui_area_screen(s.owner());
-    if (s.direction == slider_direction::bottom_to_top) {
+    if (s.vertical()) {
         const float r = std::min(a.w * 0.5f, a.h * 0.25f);
-        return {{a.x + a.w * 0.5f, a.y + r}, {a.x + a.w * 0.5f, a.y + a.h - r}, r};
+        const glm::vec2 bottom{a.x + a.w * 0.5f, a.y + r}, top{a.x + a.w * 0.5f, a.y + a.h - r};
+        if (s.direction == slider_direction::top_to_bottom) return {top, bottom, r};
+        return {bottom, top, r};
     }
     const float r = std::min(a.h * 0.5f, a.w * 0.25f);
     return {{a.x + r, a.y + a.h * 0.5f}, {a.x + a.w - r, a.y + a.h * 0.5f}, r};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -14,13 +15,18 @@
 
 namespace lumetta {
 
-enum class slider_direction { left_to_right, bottom_to_top };
+// Where the track runs from its minimum to its maximum.
+enum class slider_direction { left_to_right, bottom_to_top, top_to_bottom };
 
 class slider : public component_base<slider>, public pointer_handler {
 public:
     bool whole_numbers = false;
     bool interactable = true;
     slider_direction direction = slider_direction::left_to_right;
+    // A spring-return jog control (it goes back to this value when let go): drawn with a mark at the
+    // rest value and filled from there to the knob, not from the minimum. NaN: an ordinary slider.
+    float spring_rest = std::numeric_limits<float>::quiet_NaN();
+    bool vertical() const { return direction != slider_direction::left_to_right; }
 
     float min_value() const { return m_min; }
     float max_value() const { return m_max; }

@@ -180,13 +180,20 @@ void ui_painter::paint(const slider& s) {
     const glm::vec2 knob = s.knob_screen_position();
     const float r = s.knob_radius_px();
     const float t = ui_theme::track_units * m_scale * 0.5f;
-    const glm::vec2 across = s.direction == slider_direction::bottom_to_top ? glm::vec2(t, 0) : glm::vec2(0, t);
+    const glm::vec2 across = s.vertical() ? glm::vec2(t, 0) : glm::vec2(0, t);
     auto bar = [&](glm::vec2 from, glm::vec2 to, ImU32 c) {
         const glm::vec2 lo = glm::min(from, to) - across, hi = glm::max(from, to) + across;
         m_list.AddRectFilled(pt({lo.x, hi.y}), pt({hi.x, lo.y}), c, t);
     };
     bar(start, end, ui_theme::track_off);
-    bar(start, knob, s.interactable ? ui_theme::accent : ui_theme::text_dim);
+    const bool spring = !std::isnan(s.spring_rest);
+    const glm::vec2 fill_from = spring ? s.screen_position_of(s.spring_rest) : start;
+    bar(fill_from, knob, s.interactable ? ui_theme::accent : ui_theme::text_dim);
+    if (spring) {
+        // The rest mark across the track: where the knob springs back to.
+        const glm::vec2 mark = (s.vertical() ? glm::vec2(r, 0) : glm::vec2(0, r)) * 0.9f;
+        m_list.AddLine(pt(fill_from - mark), pt(fill_from + mark), ui_theme::text_dim, 2.0f * m_scale);
+    }
     if (s.dragging()) m_list.AddCircleFilled(pt(knob), r, ui_theme::accent_soft, 32);
     m_list.AddCircleFilled(pt(knob - glm::vec2(0, 1.5f * m_scale)), r * 0.74f, ui_theme::shadow, 32);
     m_list.AddCircleFilled(pt(knob), r * 0.68f, ui_theme::knob, 32);
