@@ -115,21 +115,30 @@ private:
     std::map<std::string, kind> m_kinds;
 };
 
-// The engine layer's kinds (camera, light, mesh_renderer, volume, label, ...).
+// The engine layer's kinds (camera, light, mesh_renderer, volume, colliders, character_controller).
 void register_platform_components(component_registry& registry);
 // The widgets' kinds (rect, image, button, slider, ...); registered after the engine layer's.
 void register_widget_components(component_registry& registry);
-// The studio's kinds (sys, girl, bone_angle, ui_save, ...).
+// One function a source folder, registered bottom to top: core, then the panels' folders, then
+// the studio layer's hub and main view.
+// The shared bottom's kinds (bone_angle, ui_cam_rot, ui_policy, ui_input, slider_label, ...).
+void register_core_components(component_registry& registry);
+// The character's and its panels' kinds (girl, ui_girl, ui_bone_angle, ui_model, ui_poser, ui_face).
+void register_character_components(component_registry& registry);
+// The save panel's kind (ui_save).
+void register_persistence_components(component_registry& registry);
+// The background panel's kinds (ui_back, ui_back_select, ui_modify).
+void register_background_components(component_registry& registry);
+// The camera panel's kinds (ui_cam, NewBehaviourScript1).
+void register_camera_components(component_registry& registry);
+// The hub and the main view (sys, ui_player).
 void register_studio_components(component_registry& registry);
-// The main view's, the shell panels' and the physics kinds (ui_player, ui_policy, sphere_collider, ...).
-void register_mainview_components(component_registry& registry);
-// The character panels' and lists' kinds (ui_girl, ui_bone_angle, ui_model, ui_poser, ui_face).
-void register_panel_components(component_registry& registry);
 // The rewarded ads' kinds (ad_rewarded, ad_text).
-void register_android_ads_components(component_registry& registry);
+void register_ads_components(component_registry& registry);
 // The photo panels' and the camera snapshot's kinds (ui_hd_select, ui_photo, photo_shutter, show_cam).
 void register_photo_components(component_registry& registry);
-// The lighting panels' and the light gizmo's kinds (ui_light, ui_add_light, light_debug_show).
+// The lighting panels', the position pad's and the light gizmo's kinds (ui_light, ui_add_light,
+// careful_pos, light_debug_show).
 void register_lighting_components(component_registry& registry);
 // The cloth package's and the outfit kinds (cloth_avatar, mesh_cloth, capsule_cloth_collider,
 // NewBehaviourScript, add_cloth_collide, ...).

@@ -1,5 +1,5 @@
-// Scene-description kinds of the lighting panels and the light gizmo: ui_light, ui_add_light,
-// light_debug_show. (The position pad is the careful_pos kind of the studio's own kinds.)
+// Scene-description kinds of the lighting panels, the position pad and the light gizmo: ui_light,
+// ui_add_light, careful_pos, light_debug_show.
 #include "app/component_registry.h"
 #include "lighting/careful_pos.h"
 #include "lighting/light_debug_show.h"
@@ -7,6 +7,8 @@
 #include "lighting/ui_light.h"
 #include "platform/scene/render_components.h"
 #include "platform/ui/color_picker.h"
+#include "platform/ui/label.h"
+#include "platform/ui/slider.h"
 
 namespace lumetta {
 
@@ -26,6 +28,13 @@ void register_lighting_components(component_registry& r) {
         f.component_refs("m_circular", g.m_circular);
         f.component_refs("m_lines", g.m_lines);
         if (g.m_circular.empty()) f.error("m_circular needs at least circle 0");
+    });
+    r.add<careful_pos>("careful_pos", [](careful_pos& p, fields& f) {
+        f.node_ref("m_pointer", p.m_pointer, false);
+        f.component_ref("m_show", p.m_show, false);
+        f.node_ref("m_target", p.m_target, false);
+        f.component_ref("m_height_slider", p.m_height_slider, false);
+        f.node_ref("m_area", p.m_area, false);
     });
 }
 

@@ -2,6 +2,8 @@
 #include "app/component_registry.h"
 #include "platform/engine.h"
 #include "platform/image_file.h"
+#include "platform/physics/character_controller.h"
+#include "platform/physics/collider.h"
 #include "platform/primitives.h"
 #include "platform/scene/render_components.h"
 
@@ -195,6 +197,25 @@ void register_platform_components(component_registry& r) {
             num(e, "intensity", [&](float x) { w.set_intensity(x); });
             num(e, "smoothness", [&](float x) { w.set_smoothness(x); });
         }
+    });
+
+    // ---- physics ----
+    // ---- physics ----
+    r.add<sphere_collider>("sphere_collider", [](sphere_collider& c, fields& f) {
+        f.value("center", c.center);
+        f.value("radius_m", c.radius_m);
+    });
+    r.add<box_collider>("box_collider", [](box_collider& c, fields& f) {
+        f.value("center", c.center);
+        f.value("size_m", c.size_m);
+    });
+    r.add<character_controller>("character_controller", [](character_controller& c, fields& f) {
+        f.value("radius_m", c.radius_m);
+        f.value("height_m", c.height_m);
+        f.value("step_offset_m", c.step_offset_m);
+        f.value("gravity_m_s2", c.gravity_m_s2);
+        f.value("floor_plane", c.floor_plane);
+        f.value("floor_y_m", c.floor_y_m);
     });
 }
 

@@ -34,13 +34,16 @@ public:
     builder(world& w, engine& e, std::string name) : m_world(w), m_engine(e), m_name(std::move(name)) {
         register_platform_components(m_registry);
         register_widget_components(m_registry);
-        register_studio_components(m_registry);
-        register_mainview_components(m_registry);
-        register_panel_components(m_registry);
-        register_android_ads_components(m_registry);
-        register_photo_components(m_registry);
-        register_lighting_components(m_registry);
         register_cloth_components(m_registry);
+        register_core_components(m_registry);
+        register_character_components(m_registry);
+        register_lighting_components(m_registry);
+        register_background_components(m_registry);
+        register_camera_components(m_registry);
+        register_ads_components(m_registry);
+        register_photo_components(m_registry);
+        register_persistence_components(m_registry);
+        register_studio_components(m_registry);
     }
 
     scene_build_result run(const json& doc) {

@@ -1,26 +1,21 @@
-// Scene-description kinds of the studio.
-#include <cctype>
-
+// Scene-description kinds of the studio layer: the hub and the main view.
 #include "ads/ad_rewarded.h"
 #include "app/component_registry.h"
+#include "app/hub_link.h"
 #include "background/ui_back.h"
-#include "background/ui_back_select.h"
-#include "camera/ui_cam.h"
-#include "lighting/careful_pos.h"
-#include "platform/ui/color_picker.h"
-#include "platform/ui/slider.h"
-#include "character/bone_angle.h"
 #include "character/girl.h"
 #include "core/sys.h"
 #include "core/ui_cam_rot.h"
 #include "persistence/ui_save.h"
+#include "platform/physics/character_controller.h"
 #include "platform/scene/render_components.h"
+#include "platform/ui/joystick.h"
 #include "platform/ui/label.h"
+#include "studio/ui_player.h"
 
 namespace lumetta {
 
 void register_studio_components(component_registry& r) {
-    r.add<bone_angle>("bone_angle", [](bone_angle& b, fields& f) { f.value("m_angle", b.m_angle); });
     r.add<sys>("sys", [](sys& s, fields& f) {
         f.component_ref("m_player_cam", s.m_player_cam);
         f.node_refs("m_t_lights", s.m_t_lights);
@@ -47,57 +42,26 @@ void register_studio_components(component_registry& r) {
         else if (channel == "channel_google" || channel.empty()) s.m_channel = e_channel::channel_google;
         else f.error("m_channel '" + channel + "' is not channel_china or channel_google");
     });
-    r.add<girl>("girl", [](girl& g, fields& f) {
-        f.component_refs("m_meshs", g.m_meshs);
-        if (g.m_meshs.empty()) f.error("m_meshs needs at least the reference mesh");
-        f.component_ref("m_head", g.m_head);
-        f.component_refs("m_eyes", g.m_eyes);
-        if (g.m_eyes.size() != 2) f.error("m_eyes needs the right and the left eye");
-        f.value("m_posers", g.m_posers);
-        f.resource_text("m_xml_data", g.m_xml_data);
-        f.value("m_poser", g.m_poser);
-        f.value("m_id", g.m_id);
-    });
-    r.add<ui_save>("ui_save", [](ui_save& s, fields& f) {
-        f.node_ref("m_lights", s.m_lights);
-        f.node_ref("m_back", s.m_back);
-        f.component_ref("m_ui_cam_rot", s.m_ui_cam_rot);
-        f.resource_text("m_temp", s.m_temp);
-        while (!s.m_temp.empty() && std::isspace(static_cast<unsigned char>(s.m_temp.back()))) s.m_temp.pop_back();
-        f.node_ref("m_save_list", s.m_save_list, false);
-    });
-    r.add<ui_back>("ui_back", [](ui_back& b, fields& f) {
-        f.node_ref("m_back", b.m_back);
-        f.component_ref("m_select", b.m_select, false);
-        f.component_ref("m_careful_pos", b.m_careful_pos, false);
-    });
-    r.add<ui_back_select>("ui_back_select", [](ui_back_select& s, fields& f) {
-        f.node_ref("m_list", s.m_list);
-        f.node_ref("m_root", s.m_root);
-    });
-    r.add<ui_modify>("ui_modify", [](ui_modify& m, fields& f) {
-        f.node_ref("m_target", m.m_target);
-        f.value("m_angle", m.m_angle);
-    });
-    r.add<careful_pos>("careful_pos", [](careful_pos& p, fields& f) {
-        f.node_ref("m_pointer", p.m_pointer, false);
-        f.component_ref("m_show", p.m_show, false);
-        f.node_ref("m_target", p.m_target, false);
-        f.component_ref("m_height_slider", p.m_height_slider, false);
-        f.node_ref("m_area", p.m_area, false);
-    });
-    r.add<ui_cam>("ui_cam", [](ui_cam& c, fields& f) {
-        f.component_ref("m_color_picker", c.m_color_picker, false);
-        f.component_ref("m_player_cam", c.m_player_cam);
-        f.component_ref("m_volume", c.m_volume);
-    });
-    r.add<NewBehaviourScript1>("NewBehaviourScript1", [](NewBehaviourScript1& b, fields& f) {
-        f.value("m_intensity", b.m_intensity);
-        f.value("m_threshold", b.m_threshold);
-    });
-    r.add<ui_cam_rot>("ui_cam_rot", [](ui_cam_rot& c, fields& f) {
-        f.component_ref("m_player_cam", c.m_player_cam);
-        f.value("m_angle_speed", c.m_angle_speed);
+    // ---- main view ----
+    r.add<ui_player>("ui_player", [](ui_player& p, fields& f) {
+        f.component_ref("m_player_cam", p.m_player_cam);
+        f.value("m_move_speed", p.m_move_speed);
+        f.component_ref("m_characterController", p.m_characterController);
+        f.component_ref("m_joy", p.m_joy, false);
+        // A panel left out makes its tool button do nothing but autosave.
+        f.node_ref("m_light", p.m_light_node, false);
+        f.node_ref("m_cam", p.m_cam_node, false);
+        f.node_ref("m_ui_girl", p.m_ui_girl_node, false);
+        f.node_ref("m_ui_add_light", p.m_ui_add_light_node, false);
+        f.component_ref("m_ui_save", p.m_ui_save, false);
+        f.component_ref("m_ui_back", p.m_ui_back, false);
+        f.node_ref("m_hd_select", p.m_hd_select_node, false);
+        f.node_ref("m_ui_debug", p.m_ui_debug, false);
+        // The look-around surface that hands its taps to this view (its m_ui_player).
+        ui_cam_rot* look = nullptr;
+        f.component_ref("m_ui_cam_rot", look);
+        if (look) look->m_ui_player = &p;
+        link_hub<ui_player>(f, &p, &sys::m_ui_player);
     });
 }
 

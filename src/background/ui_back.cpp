@@ -1,7 +1,7 @@
 #include "background/ui_back.h"
 
 #include "background/ui_back_select.h"
-#include "character/bone_angle.h"
+#include "core/bone_angle.h"
 #include "core/sys.h"
 #include "lighting/careful_pos.h"
 #include "platform/engine_log.h"
@@ -88,23 +88,6 @@ void ui_back::reset_angles() {
     node* root = hub && hub->m_back ? hub->m_back->parent() : m_back;
     if (bone_angle* angle = root ? root->get<bone_angle>() : nullptr) angle->m_angle = glm::vec3(0.0f);
     // The angle section shows the zeros when it is next bound.
-}
-
-void ui_modify::start() {
-    if (!m_target) return;
-    node* target = m_target;
-    const bool angles = m_angle;
-    const glm::vec3 now = angles ? target->local_euler_deg() : target->local_position();
-    const char* names[] = {"X", "Y", "Z"};
-    for (int i = 0; i < 3; ++i) {
-        node* n = owner().find(names[i]);
-        bind_slider(n ? n->get<slider>() : nullptr, std::nullopt, now[i], [target, angles, i](float v) {
-            glm::vec3 value = angles ? target->local_euler_deg() : target->local_position();
-            value[i] = v;
-            if (angles) target->set_local_euler_deg(value);
-            else target->set_local_position(value);
-        });
-    }
 }
 
 }  // namespace lumetta

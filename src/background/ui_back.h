@@ -29,15 +29,4 @@ private:
     int m_bind_count = 0;
 };
 
-// Binds three sliders "X", "Y", "Z" below its node to the local position or the local Euler
-// angles of one node, once, when it starts.
-class ui_modify : public component_base<ui_modify> {
-public:
-    node* m_target = nullptr;
-    bool m_angle = false;
-
-    void start() override;
-    void remap(const reference_map& refs) override { refs.fix(m_target); }
-};
-
 }  // namespace lumetta

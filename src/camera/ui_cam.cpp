@@ -1,6 +1,6 @@
 #include "camera/ui_cam.h"
 
-#include "character/bone_angle.h"
+#include "core/bone_angle.h"
 #include "core/sys.h"
 #include "platform/engine_log.h"
 #include "platform/scene/node.h"
@@ -149,15 +149,6 @@ void ui_cam::vignette() {
     bind_effect(owner(), "Content/List/vignette/Toggle", &e->active,
                 {{"Content/List/v_intensity/value", e->intensity(), [e](float v) { e->set_intensity(v); }},
                  {"Content/List/v_smoothness/value", e->smoothness(), [e](float v) { e->set_smoothness(v); }}});
-}
-
-void NewBehaviourScript1::start() { m_holder = owner().get<volume>(); }
-
-void NewBehaviourScript1::update() {
-    bloom_effect* b = m_holder ? m_holder->profile.get<bloom_effect>() : nullptr;
-    if (!b) return;
-    b->set_threshold(m_threshold);
-    b->set_intensity(m_intensity);
 }
 
 }  // namespace lumetta

@@ -34,17 +34,4 @@ private:
     bone_angle* m_cam_angle = nullptr;
 };
 
-// Forces two bloom parameters of the profile on its own node every frame.
-class NewBehaviourScript1 : public component_base<NewBehaviourScript1> {
-public:
-    float m_intensity = 0.0f;
-    float m_threshold = 1.0f;
-
-    void start() override;
-    void update() override;
-
-private:
-    volume* m_holder = nullptr;  // the bloom lives inside the holder's profile
-};
-
 }  // namespace lumetta

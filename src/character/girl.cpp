@@ -1,6 +1,6 @@
 #include "character/girl.h"
 
-#include "character/bone_angle.h"
+#include "core/bone_angle.h"
 #include "platform/engine_log.h"
 #include "platform/model/animator.h"
 #include "platform/scene/node.h"

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "character/bone_angle.h"
+#include "core/bone_angle.h"
 #include "platform/engine_log.h"
 #include "platform/scene/node.h"
 #include "platform/scene/world.h"

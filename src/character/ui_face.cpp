@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "character/girl.h"
-#include "character/panel_layout.h"
+#include "core/panel_layout.h"
 #include "core/sys.h"
 #include "core/text_forms.h"
 #include "platform/engine_log.h"

@@ -1,8 +1,8 @@
 #include "character/ui_girl.h"
 
-#include "character/bone_angle.h"
+#include "core/bone_angle.h"
 #include "character/girl.h"
-#include "character/panel_layout.h"
+#include "core/panel_layout.h"
 #include "character/ui_bone_angle.h"
 #include "core/sys.h"
 #include "platform/engine_log.h"

@@ -1,7 +1,7 @@
 #include "character/ui_model.h"
 
 #include "character/girl.h"
-#include "character/panel_layout.h"
+#include "core/panel_layout.h"
 #include "character/ui_bone_angle.h"
 #include "character/ui_girl.h"
 #include "core/sys.h"

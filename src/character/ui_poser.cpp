@@ -3,7 +3,7 @@
 #include <string>
 
 #include "character/girl.h"
-#include "character/panel_layout.h"
+#include "core/panel_layout.h"
 #include "core/sys.h"
 #include "platform/engine_log.h"
 #include "platform/scene/node.h"

@@ -67,6 +67,8 @@ public:
     float get_blur_back() const;
     void blur_back(float value);
     void remove_child(node* obj);
+    // Shows or hides the main view (its tool bar, joystick and look-around); no main view, no-op.
+    void show_main_view(bool on);
     light* add_light(light_type type);
     light* add_light(int id);
     light* add_light_by_type_number(int type_number);  // the record's numbers; other numbers: null

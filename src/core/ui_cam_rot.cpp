@@ -1,7 +1,6 @@
 #include "core/ui_cam_rot.h"
 
-#include "character/bone_angle.h"
-#include "core/ui_player.h"
+#include "core/bone_angle.h"
 #include "platform/scene/node.h"
 #include "platform/scene/render_components.h"
 
@@ -35,7 +34,7 @@ void ui_cam_rot::on_drag(const pointer_event& e) {
 }
 
 void ui_cam_rot::on_click(const pointer_event& e) {
-    if (m_ui_player) m_ui_player->on_tap(e);
+    if (auto* target = dynamic_cast<tap_target*>(m_ui_player)) target->on_tap(e);
 }
 
 void ui_cam_rot::remap(const reference_map& refs) {

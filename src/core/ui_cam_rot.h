@@ -10,7 +10,14 @@
 namespace lumetta {
 
 class camera;
-class ui_player;
+
+// Whoever takes the taps the look-around surface does not turn into drags: the main view, which
+// lives above the panels and so cannot be named here.
+class tap_target {
+public:
+    virtual ~tap_target() = default;
+    virtual void on_tap(const pointer_event& e) = 0;
+};
 
 class ui_cam_rot : public component_base<ui_cam_rot>, public pointer_handler {
 public:
@@ -19,7 +26,7 @@ public:
     glm::vec3 m_cam_angle{0.0f};       // degrees, last applied to the camera's angle override
     glm::vec3 m_old_cam_angle{0.0f};   // degrees, the camera's angles at that press
     float m_angle_speed = 1.0f;        // degrees per pixel of drag
-    ui_player* m_ui_player = nullptr;
+    component* m_ui_player = nullptr;  // the main view, a tap_target
 
     // No wrapping: only the bounds.
     static float ClampAngle(float angle, float min, float max) {

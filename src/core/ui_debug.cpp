@@ -2,7 +2,6 @@
 
 #include "core/shell_binding.h"
 #include "core/sys.h"
-#include "core/ui_player.h"
 #include "platform/ui/binding.h"
 #include "platform/ui/button.h"
 #include "platform/ui/layout.h"
@@ -12,7 +11,7 @@ namespace lumetta {
 void ui_debug::start() {
     bind_button(control_at<button>(owner(), "close", "button"), [this] {
         owner().set_active(false);
-        if (sys* hub = sys::_instance; hub && hub->m_ui_player) hub->m_ui_player->owner().set_active(true);
+        if (sys::_instance) sys::_instance->show_main_view(true);
     });
     if (m_list) m_list->layout_now();
 }

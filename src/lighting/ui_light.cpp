@@ -3,7 +3,7 @@
 #include <functional>
 #include <utility>
 
-#include "character/bone_angle.h"
+#include "core/bone_angle.h"
 #include "character/ui_bone_angle.h"
 #include "core/sys.h"
 #include "lighting/careful_pos.h"

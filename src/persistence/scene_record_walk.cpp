@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "character/bone_angle.h"
+#include "core/bone_angle.h"
 #include "character/girl.h"
 #include "core/sys.h"
 #include "core/text_forms.h"

@@ -1,8 +1,8 @@
 #include "persistence/ui_save.h"
 
-#include "character/bone_angle.h"
+#include "core/bone_angle.h"
 #include "character/girl.h"
-#include "character/panel_layout.h"
+#include "core/panel_layout.h"
 #include "core/sys.h"
 #include "core/text_forms.h"
 #include "core/ui_cam_rot.h"

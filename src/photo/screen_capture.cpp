@@ -1,6 +1,7 @@
 #include "photo/screen_capture.h"
 
 #include "platform/engine.h"
+#include "platform/files.h"
 #include "platform/png_writer.h"
 
 namespace lumetta {

@@ -8,6 +8,7 @@
 #include "platform/engine.h"
 #include "platform/engine_log.h"
 #include "platform/mesh.h"
+#include "platform/files.h"
 #include "platform/png_writer.h"
 #include "platform/scene/node.h"
 #include "platform/scene/render_components.h"

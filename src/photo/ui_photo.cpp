@@ -2,17 +2,17 @@
 
 #include <chrono>
 
-#include "character/bone_angle.h"
+#include "core/bone_angle.h"
 #include "core/shell_binding.h"
 #include "core/sys.h"
 #include "core/ui_double_select.h"
-#include "core/ui_player.h"
 #include "photo/photo_file_name.h"
 #include "photo/screen_capture.h"
 #include "platform/android/android_paths.h"
 #include "platform/android/bridge_provider.h"
 #include "platform/android/media_scanner.h"
 #include "platform/engine.h"
+#include "platform/files.h"
 #include "platform/png_writer.h"
 #include "platform/scene/render_components.h"
 #include "platform/ui/binding.h"
@@ -33,7 +33,7 @@ void show(node* n, bool on) {
 camera* player_cam() { return sys::_instance ? sys::_instance->m_player_cam : nullptr; }
 
 void show_main_view(bool on) {
-    if (sys::_instance && sys::_instance->m_ui_player) sys::_instance->m_ui_player->owner().set_active(on);
+    if (sys::_instance) sys::_instance->show_main_view(on);
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
-// PNG encoding for photos and snapshots, and the atomic file write that stores them. Photos are
-// opaque, so everything is written as 8-bit RGB: SUB-filtered rows, one fast deflate pass.
+// PNG encoding for photos and snapshots. Photos are opaque, so everything is written as 8-bit RGB:
+// SUB-filtered rows, one fast deflate pass. platform/files.h stores the result.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,17 +27,11 @@ std::vector<std::uint8_t> encode_png_rgb(const std::uint8_t* rgb, int width, int
                                          std::size_t stride_bytes, bool rows_bottom_up,
                                          const std::vector<png_text>& texts = {});
 
-// The same for RGBA8 input as `read_pixels` returns it (stride at least width * 4); alpha is
-// dropped while the rows are filtered, so no RGB copy of the picture is made.
+// The same for RGBA8 input, as the front end's captures return it (render_services in
+// platform/engine.h; stride at least width * 4); alpha is dropped while the rows are filtered, so
+// no RGB copy of the picture is made.
 std::vector<std::uint8_t> encode_png_rgba_as_rgb(const std::uint8_t* rgba, int width, int height,
                                                  std::size_t stride_bytes, bool rows_bottom_up,
                                                  const std::vector<png_text>& texts = {});
-
-// Writes `bytes` to a temporary file beside `path`, flushes it to disk and renames it over `path`,
-// so readers see either the old file or the whole new one. On failure (disk full, missing or
-// unwritable folder, `path` is a folder) the temporary file is removed, `path` is untouched, and
-// `error` says what failed and why.
-bool write_file_atomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
-                           std::string& error);
 
 }  // namespace lumetta

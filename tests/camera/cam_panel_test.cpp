@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "camera/bloom_driver.h"
 #include "camera/ui_cam.h"
 #include "platform/ui/color_picker.h"
 #include "platform/ui/image.h"

@@ -7,7 +7,7 @@
 
 #include "app/script_ui_actions.h"
 #include "app/studio_app.h"
-#include "character/bone_angle.h"
+#include "core/bone_angle.h"
 #include "character/girl.h"
 #include "character/ui_bone_angle.h"
 #include "character/ui_face.h"

@@ -10,7 +10,7 @@
 
 #include "app/scene_builder.h"
 #include "character/NewBehaviourScript.h"
-#include "character/bone_angle.h"
+#include "core/bone_angle.h"
 #include "character/add_cloth_collide.h"
 #include "character/girl.h"
 #include "platform/cloth/cloth_avatar.h"

@@ -12,7 +12,7 @@
 #include "core/ui_input.h"
 #include "core/ui_language.h"
 #include "core/ui_main.h"
-#include "core/ui_player.h"
+#include "studio/ui_player.h"
 #include "core/ui_policy.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout.h"

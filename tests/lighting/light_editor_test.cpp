@@ -4,8 +4,8 @@
 #include <cmath>
 #include <functional>
 
-#include "character/bone_angle.h"
-#include "core/ui_player.h"
+#include "core/bone_angle.h"
+#include "studio/ui_player.h"
 #include "light_fixture.h"
 #include "platform/physics/collider.h"
 #include "platform/ui/rect.h"

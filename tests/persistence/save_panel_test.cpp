@@ -6,7 +6,7 @@
 
 #include "app/script_ui_actions.h"
 #include "app/studio_app.h"
-#include "character/bone_angle.h"
+#include "core/bone_angle.h"
 #include "character/girl.h"
 #include "core/sys.h"
 #include "core/ui_double_select.h"

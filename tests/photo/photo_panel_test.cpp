@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "ads/ad_rewarded.h"
-#include "character/bone_angle.h"
+#include "core/bone_angle.h"
 #include "core/sys.h"
 #include "core/ui_double_select.h"
-#include "core/ui_player.h"
+#include "studio/ui_player.h"
 #include "photo/photo_shutter.h"
 #include "photo/photo_studio.h"
 #include "photo/ui_photo.h"

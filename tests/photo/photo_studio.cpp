@@ -7,7 +7,7 @@
 #include "app/script_ui_actions.h"
 #include "core/sys.h"
 #include "core/ui_double_select.h"
-#include "core/ui_player.h"
+#include "studio/ui_player.h"
 #include "photo/ui_photo.h"
 #include "platform/scene/node.h"
 #include "platform/scene/render_components.h"

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/render/color_math.h"
+#include "platform/color_math.h"
 #include "platform/scene/render_components.h"
 
 namespace lumetta {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine_log.h"
+#include "platform/files.h"
 #include "platform/png_writer.h"
 #include "platform/scene/render_components.h"
 #include "platform/scene/texture_on_demand.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/engine_log.h"
-#include "platform/render/color_math.h"
+#include "platform/color_math.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/post_chain.h"
 #include "platform/scene/render_components.h"

@@ -12,6 +12,7 @@
 
 #include "platform/engine.h"
 #include "platform/engine_log.h"
+#include "platform/files.h"
 #include "platform/png_writer.h"
 #include "platform/render/gl_context.h"
 #include "platform/scene/world.h"

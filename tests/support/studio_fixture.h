@@ -8,7 +8,7 @@
 #include <string>
 
 #include "background/ui_back.h"
-#include "character/bone_angle.h"
+#include "core/bone_angle.h"
 #include "character/girl.h"
 #include "core/sys.h"
 #include "core/ui_cam_rot.h"

@@ -10,6 +10,7 @@
 
 #include "platform/engine_log.h"
 #include "platform/mesh.h"
+#include "platform/files.h"
 #include "platform/png_writer.h"
 
 namespace lumetta {

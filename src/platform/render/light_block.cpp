@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/render/color_math.h"
+#include "platform/color_math.h"
 #include "platform/scene/render_components.h"
 
 namespace lumetta {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/render/color_math.h"
+#include "platform/color_math.h"
 #include "platform/render/gl_program.h"
 #include "platform/render/scene_shaders.h"
 #include "platform/scene/render_components.h"

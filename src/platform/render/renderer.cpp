@@ -8,9 +8,10 @@
 #include <glm/gtc/matrix_inverse.hpp>
 
 #include "platform/engine_log.h"
+#include "platform/files.h"
 #include "platform/png_writer.h"
 #include "platform/render/blur_cache.h"
-#include "platform/render/color_math.h"
+#include "platform/color_math.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/gl_program.h"
 #include "platform/render/light_block.h"

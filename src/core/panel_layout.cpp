@@ -1,4 +1,4 @@
-#include "character/panel_layout.h"
+#include "core/panel_layout.h"
 
 #include <vector>
 

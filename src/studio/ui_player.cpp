@@ -1,4 +1,4 @@
-#include "core/ui_player.h"
+#include "studio/ui_player.h"
 
 #include <functional>
 #include <string>

@@ -3,6 +3,7 @@
 // the light editor on a light tapped in the 3D view.
 #pragma once
 
+#include "core/ui_cam_rot.h"
 #include "platform/scene/component.h"
 
 namespace lumetta {
@@ -16,7 +17,7 @@ class ui_light;
 class ui_save;
 struct pointer_event;
 
-class ui_player : public component_base<ui_player> {
+class ui_player : public component_base<ui_player>, public tap_target {
 public:
     static constexpr const char* light_tag = "light";
 
@@ -27,7 +28,8 @@ public:
     // The light editor a tapped light opens; when the scene names only its node, the editor on
     // that node.
     ui_light* m_light = nullptr;
-    // Panels by node until their components exist; showing a panel is activating its node.
+    // The panels the tool bar opens, by node: showing one is activating its node, and the view
+    // needs nothing else of them.
     node* m_light_node = nullptr;          // light editor
     node* m_cam_node = nullptr;            // camera panel
     node* m_ui_girl_node = nullptr;        // character panel
@@ -48,7 +50,7 @@ public:
     // background panel, the save panel, the photo chooser and the debug panel stay as they are.
     void hide_all();
     // A tap on the look-around surface: a light under it opens the light editor on that light.
-    void on_tap(const pointer_event& e);
+    void on_tap(const pointer_event& e) override;
 
 private:
     void autosave();

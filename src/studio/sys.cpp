@@ -5,6 +5,7 @@
 #include "core/cvs.h"
 #include "core/text_forms.h"
 #include "persistence/ui_save.h"
+#include "studio/ui_player.h"
 #include "platform/engine.h"
 #include "platform/engine_log.h"
 #include "platform/scene/node.h"
@@ -41,6 +42,10 @@ void sys::start() {
     }
     if (m_ui_root) m_ui_root->set_active(true);
     if (m_ui_save) m_ui_save->load_temp();
+}
+
+void sys::show_main_view(bool on) {
+    if (m_ui_player) m_ui_player->owner().set_active(on);
 }
 
 void sys::on_destroy() {

@@ -1,4 +1,4 @@
-#include "character/bone_angle.h"
+#include "core/bone_angle.h"
 
 #include "platform/scene/node.h"
 

@@ -1,17 +1,30 @@
-// Scene-description kinds of the character panels and lists: ui_girl, ui_bone_angle, ui_model,
-// ui_poser, ui_face. (The save panel is the ui_save kind of the studio's own kinds.)
+// Scene-description kinds of the character and its panels and lists: girl, ui_girl, ui_bone_angle,
+// ui_model, ui_poser, ui_face. (The outfit's cloth kinds are with the cloth package's.)
 #include "app/component_registry.h"
-#include "character/bone_angle.h"
+#include "character/girl.h"
 #include "character/ui_bone_angle.h"
 #include "character/ui_face.h"
 #include "character/ui_girl.h"
 #include "character/ui_model.h"
 #include "character/ui_poser.h"
+#include "core/bone_angle.h"
+#include "platform/scene/render_components.h"
 #include "platform/ui/layout.h"
 
 namespace lumetta {
 
-void register_panel_components(component_registry& r) {
+void register_character_components(component_registry& r) {
+    r.add<girl>("girl", [](girl& g, fields& f) {
+        f.component_refs("m_meshs", g.m_meshs);
+        if (g.m_meshs.empty()) f.error("m_meshs needs at least the reference mesh");
+        f.component_ref("m_head", g.m_head);
+        f.component_refs("m_eyes", g.m_eyes);
+        if (g.m_eyes.size() != 2) f.error("m_eyes needs the right and the left eye");
+        f.value("m_posers", g.m_posers);
+        f.resource_text("m_xml_data", g.m_xml_data);
+        f.value("m_poser", g.m_poser);
+        f.value("m_id", g.m_id);
+    });
     // A section whose override is chosen by its panel at run time leaves m_angle out.
     r.add<ui_bone_angle>("ui_bone_angle", [](ui_bone_angle& b, fields& f) { f.component_ref("m_angle", b.m_angle, false); });
     r.add<ui_girl>("ui_girl", [](ui_girl& g, fields& f) {

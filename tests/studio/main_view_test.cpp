@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/ui_player.h"
+#include "studio/ui_player.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/collider.h"
 #include "platform/ui/joystick.h"
@@ -271,8 +271,11 @@ TEST_F(main_view, tool_buttons_hide_autosave_and_show_as_the_table_says) {
         ui.press(control(r.path));
         EXPECT_EQ(fx.store->has_key("temp_101"), r.autosaves) << r.path;
         EXPECT_TRUE(r.shows->active_self()) << r.path;
-        for (node* p : editing)
-            if (p != r.shows) EXPECT_EQ(p->active_self(), !r.hides_editing_panels) << r.path << " " << p->name();
+        for (node* p : editing) {
+            if (p != r.shows) {
+                EXPECT_EQ(p->active_self(), !r.hides_editing_panels) << r.path << " " << p->name();
+            }
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "character/bone_angle.h"
+#include "core/bone_angle.h"
 #include "platform/engine_log.h"
 #include "platform/scene/world.h"
 

@@ -1,4 +1,4 @@
-#include "platform/render/color_math.h"
+#include "platform/color_math.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 
 namespace lumetta {
 
-void register_android_ads_components(component_registry& r) {
+void register_ads_components(component_registry& r) {
     // The desktop's stand-in service; a phone build gives the controller its real one instead,
     // and --ads off takes it away (set_service(nullptr)) before the scene starts.
     r.add<ad_rewarded>("ad_rewarded",

@@ -1,0 +1,28 @@
+#include "background/fine_placement.h"
+
+#include <optional>
+
+#include "platform/scene/node.h"
+#include "platform/ui/binding.h"
+#include "platform/ui/slider.h"
+
+namespace lumetta {
+
+void ui_modify::start() {
+    if (!m_target) return;
+    node* target = m_target;
+    const bool angles = m_angle;
+    const glm::vec3 now = angles ? target->local_euler_deg() : target->local_position();
+    const char* names[] = {"X", "Y", "Z"};
+    for (int i = 0; i < 3; ++i) {
+        node* n = owner().find(names[i]);
+        bind_slider(n ? n->get<slider>() : nullptr, std::nullopt, now[i], [target, angles, i](float v) {
+            glm::vec3 value = angles ? target->local_euler_deg() : target->local_position();
+            value[i] = v;
+            if (angles) target->set_local_euler_deg(value);
+            else target->set_local_position(value);
+        });
+    }
+}
+
+}  // namespace lumetta
