@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "character/bone_angle.h"
+#include "core/bone_angle.h"
 #include "core/sys.h"
 #include "core/ui_cam_rot.h"
 #include "platform/scene/node.h"
@@ -118,9 +118,10 @@ TEST_F(panel_cover, no_press_on_a_panel_reaches_the_controls_it_covers) {
                 for (node* panel : stack)
                     if (panel != top) controls_at(*panel, p, beneath);
                 node* target = events().press_target(p);
-                if (target)
+                if (target) {
                     EXPECT_TRUE(is_within(target, *top)) << "a press at (" << p.x << ", " << p.y << ") reaches "
                                                          << target->path();
+                }
                 for (node* n : beneath) covered.insert(n->path());
             }
         EXPECT_TRUE(covered.count(look_around->path())) << "the grid never lay over the main view";
