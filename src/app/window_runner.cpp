@@ -49,6 +49,15 @@ public:
                 m_mouse_down = false;
                 ui.pointer_up(to_picture(static_cast<float>(e.button.x), static_cast<float>(e.button.y)).value_or(m_last));
                 break;
+            case SDL_MOUSEWHEEL: {
+                if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+                // The wheel event carries no position: it scrolls whatever list the pointer is over.
+                int x = 0, y = 0;
+                SDL_GetMouseState(&x, &y);
+                const float notches = static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+                if (auto p = to_picture(static_cast<float>(x), static_cast<float>(y))) ui.wheel(*p, notches);
+                break;
+            }
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: finger(e.tfinger, e.type); break;

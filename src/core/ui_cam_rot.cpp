@@ -24,11 +24,12 @@ void ui_cam_rot::on_press(const pointer_event& e) {
 void ui_cam_rot::on_drag(const pointer_event& e) {
     bone_angle* angles = angles_of(m_player_cam);
     if (!angles) return;
+    // The drag is read in screen axes as it stands: turning it by the camera's rotation (which this
+    // drag itself keeps changing) would feed the turn back into the drag, and a long sideways drag
+    // would swing the view back and forth instead of turning it further.
     const glm::vec2 d = (m_start_position - e.position) * m_angle_speed;
-    // The third component is 1, so a turned camera mixes a little of its own axis into the turn.
-    const glm::vec3 r = m_player_cam->owner().local_rotation() * glm::vec3(d.x, d.y, 1.0f);
-    m_cam_angle.x = ClampAngle(m_old_cam_angle.x - r.y, -pitch_limit_deg, pitch_limit_deg);
-    m_cam_angle.y = m_old_cam_angle.y - r.x;
+    m_cam_angle.x = ClampAngle(m_old_cam_angle.x - d.y, -pitch_limit_deg, pitch_limit_deg);
+    m_cam_angle.y = m_old_cam_angle.y - d.x;
     m_cam_angle.z = m_player_cam->owner().local_euler_deg().z;
     angles->m_angle = m_cam_angle;
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/slider.h"
 #include "platform/ui/text_entry.h"
 #include "ui_test_fixture.h"
 
@@ -145,6 +146,67 @@ TEST_F(ui_events, a_drag_starting_on_a_button_in_a_list_scrolls_the_list_and_cli
     f.events.wheel({600, 300}, 1.0f);
     f.frame();
     EXPECT_FLOAT_EQ(scroll.scroll_units, 240.0f);
+}
+
+// A list of slider rows as the panels have them: which way the finger moves first decides whether
+// the list scrolls or the slider moves; a slider outside a list takes every drag.
+TEST_F(ui_events, a_drag_on_a_slider_in_a_list_scrolls_when_mostly_vertical_and_slides_when_mostly_sideways) {
+    node* view = f.box(f.ui, "view", {200, 300}, {200, 200});
+    auto& scroll = view->add_component<scroll_view>();
+    node* content = view->create_child("content");
+    content->add_component<rect>().pivot = {0.5f, 1.0f};
+    auto& l = content->add_component<layout>();
+    l.fit_content = true;
+    l.padding = glm::vec4(0.0f);
+    l.spacing = 0.0f;
+    std::vector<slider*> rows;
+    for (int i = 0; i < 8; ++i) {
+        auto& s = f.box(content, "row" + std::to_string(i), {0, 0}, {200, 50})->add_component<slider>();
+        s.set_range(0, 100);
+        s.set_value(50);
+        rows.push_back(&s);
+    }
+    node* loose = f.box(f.ui, "loose", {600, 300}, {200, 50});
+    auto& alone = loose->add_component<slider>();
+    alone.set_range(0, 100);
+    f.frame();
+    slider& first = *rows[0];
+    const glm::vec2 track = first.screen_position_of(20);  // on the track, away from the knob
+
+    struct row {
+        const char* what;
+        glm::vec2 motion;
+        bool scrolls, moves;
+    };
+    const row cases[] = {
+        {"straight up", {0, 60}, true, false},
+        {"up and a little sideways", {25, 60}, true, false},
+        {"sideways and a little up", {60, 25}, false, true},
+        {"straight sideways", {-60, 0}, false, true},
+    };
+    for (const row& c : cases) {
+        SCOPED_TRACE(c.what);
+        scroll.scroll_to_top();
+        first.set_value_silently(50);
+        f.frame();
+        f.drag(track, track + c.motion);
+        EXPECT_EQ(scroll.scroll_units > 1.0f, c.scrolls) << scroll.scroll_units;
+        EXPECT_EQ(first.value() != 50.0f, c.moves) << first.value();
+    }
+
+    // A tap on the track still moves the knob there; outside a list the press alone does.
+    scroll.scroll_to_top();
+    f.frame();
+    f.tap(track);
+    EXPECT_NEAR(first.value(), 20.0f, 1.0f);
+    f.events.pointer_down(alone.screen_position_of(80));
+    f.frame();
+    EXPECT_NEAR(alone.value(), 80.0f, 1.0f);
+    f.events.pointer_move(alone.screen_position_of(80) + glm::vec2(0, 60));
+    f.frame();
+    f.events.pointer_up(alone.screen_position_of(80) + glm::vec2(0, 60));
+    f.frame();
+    EXPECT_NEAR(alone.value(), 80.0f, 1.0f) << "a vertical drag on a lone slider keeps its value";
 }
 
 TEST_F(ui_events, a_second_finger_reaches_its_target_with_the_touch_count_but_the_gesture_stays) {

@@ -135,6 +135,32 @@ TEST_F(main_view, pitch_stops_at_sixty_degrees_and_yaw_is_never_wrapped) {
     }
 }
 
+// The view turns as the frames pass during the drag; the turn must follow the drag distance alone, also
+// from a view that is already pitched and turned.
+TEST_F(main_view, a_long_drag_over_many_frames_keeps_turning_with_its_distance) {
+    fx.cam_rot->m_angle_speed = 0.2f;
+    const glm::vec3 start{25, 70, 0};
+    cam_angles->m_angle = start;
+    ui.frames(1);
+    ui.events.pointer_down(empty_spot());
+    ui.frames(1);
+    float last_yaw = start.y;
+    for (int step = 1; step <= 40; ++step) {
+        const float dx = -40.0f * step;  // 1600 px to the left in all, one step a frame
+        ui.events.pointer_move(empty_spot() + glm::vec2(dx, 0));
+        ui.frames(1);
+        EXPECT_NEAR(cam_angles->m_angle.y, start.y + dx * 0.2f, 1e-3f) << step;
+        EXPECT_NEAR(cam_angles->m_angle.x, start.x, 1e-3f) << step;
+        EXPECT_LT(cam_angles->m_angle.y, last_yaw);
+        last_yaw = cam_angles->m_angle.y;
+    }
+    ui.events.pointer_move(empty_spot() + glm::vec2(-1600, 300));  // and up: pitch within its stop
+    ui.frames(1);
+    EXPECT_NEAR(cam_angles->m_angle.x, 60.0f, 1e-3f);
+    ui.events.pointer_up(empty_spot());
+    ui.frames(1);
+}
+
 TEST_F(main_view, a_press_while_another_finger_is_down_is_ignored) {
     cam_angles->m_angle = {5, 20, 0};
     ui.frames(1);

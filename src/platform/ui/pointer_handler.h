@@ -24,6 +24,10 @@ public:
     // drag goes to the nearest ancestor that takes drags (a scroll view), and this one only gets
     // its release.
     virtual bool takes_drag() const { return true; }
+    // Asked once the pointer has moved past the click slop, with that motion (pixels, y up): a
+    // handler may take only drags along its own axis and leave the rest to an ancestor (a slider in a
+    // list leaves a mostly vertical drag to the list, which scrolls).
+    virtual bool takes_drag_along(glm::vec2 /*motion*/) const { return takes_drag(); }
 };
 
 }  // namespace lumetta

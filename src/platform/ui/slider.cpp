@@ -5,6 +5,7 @@
 
 #include "platform/scene/node.h"
 #include "platform/ui/rect.h"
+#include "platform/ui/scroll_view.h"
 
 namespace lumetta {
 
@@ -86,26 +87,48 @@ float slider::value_at(glm::vec2 p) const {
     return m_min + (m_max - m_min) * t;
 }
 
+bool slider::in_scrolling_list() const {
+    const node* parent = owner().parent();
+    const scroll_view* view = parent ? parent->get_in_parents<scroll_view>() : nullptr;
+    return view && view->running();
+}
+
 void slider::on_press(const pointer_event& e) {
     if (!interactable) return;
     m_dragging = true;
+    m_jump_pending = false;
     const track_geometry g = geometry(*this);
     const glm::vec2 knob = knob_screen_position();
     // Grabbing the knob keeps where it was grabbed, so the value does not jump under the finger;
-    // pressing the track elsewhere moves the knob there.
+    // pressing the track elsewhere moves the knob there (in a list, not before the press turns out
+    // to be meant for the slider rather than for scrolling).
     if (glm::distance(e.position, knob) <= g.knob_radius) {
         m_grab_offset = knob - e.position;
     } else {
         m_grab_offset = glm::vec2(0.0f);
-        set_value(value_at(e.position));
+        if (in_scrolling_list()) m_jump_pending = true;
+        else set_value(value_at(e.position));
     }
 }
 
 void slider::on_drag(const pointer_event& e) {
     if (!interactable || !m_dragging) return;
+    m_jump_pending = false;
     set_value(value_at(e.position + m_grab_offset));
 }
 
 void slider::on_release(const pointer_event&) { m_dragging = false; }
+
+void slider::on_click(const pointer_event& e) {
+    if (!interactable || !m_jump_pending) return;
+    m_jump_pending = false;
+    set_value(value_at(e.position));
+}
+
+bool slider::takes_drag_along(glm::vec2 motion) const {
+    if (!in_scrolling_list()) return true;
+    const bool mostly_vertical = std::abs(motion.y) > std::abs(motion.x);
+    return direction == slider_direction::bottom_to_top ? mostly_vertical : !mostly_vertical;
+}
 
 }  // namespace lumetta

@@ -1,7 +1,9 @@
 // A slider with a track and a knob over [min, max]. set_value clamps (and rounds with whole_numbers)
 // and notifies the listeners when the stored value changes; set_value_silently clamps the same way
 // and notifies no one. Pressing on the track moves the knob there; dragging moves it with the
-// pointer; every value the user's pointer makes goes through set_value.
+// pointer; every value the user's pointer makes goes through set_value. Inside a scrolling list a
+// slider takes only drags mostly along its track (a mostly vertical one scrolls the list, as a finger
+// expects on a phone), and a press on the track moves the knob only once it is a tap or such a drag.
 #pragma once
 
 #include <functional>
@@ -53,6 +55,8 @@ public:
     void on_press(const pointer_event&) override;
     void on_drag(const pointer_event&) override;
     void on_release(const pointer_event&) override;
+    void on_click(const pointer_event&) override;
+    bool takes_drag_along(glm::vec2 motion) const override;
     void on_disable() override { m_dragging = false; }
 
 private:
@@ -60,7 +64,9 @@ private:
     float m_min = 0.0f;
     float m_max = 1.0f;
     float m_value = 0.0f;
+    bool in_scrolling_list() const;
     bool m_dragging = false;
+    bool m_jump_pending = false;  // pressed on the track in a list: the knob moves on a tap or drag
     glm::vec2 m_grab_offset{0.0f};
     std::vector<std::function<void(float)>> m_listeners;
 };

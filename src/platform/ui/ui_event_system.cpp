@@ -196,9 +196,10 @@ void ui_event_system::on_move(glm::vec2 p) {
         // The drag belongs to the pressed handler if it takes drags, else to the nearest ancestor
         // that does; a tap-only control then only hears its release.
         node* n = m_press_node ? m_world.find_node(m_press_node) : nullptr;
+        const glm::vec2 motion = p - m_press_position;
         for (; n; n = n->parent()) {
             bool takes = false;
-            for (pointer_handler* h : handlers_on(*n)) takes = takes || h->takes_drag();
+            for (pointer_handler* h : handlers_on(*n)) takes = takes || h->takes_drag_along(motion);
             if (takes) break;
         }
         m_drag_node = n ? n->id() : 0;

@@ -4,7 +4,8 @@
 // a higher panel_order layer first (dialogs), then the most recently shown. A target is a node with a
 // pointer handler, or an image that catches the pointer (a panel's background); the event goes to
 // the handler on the hit node or its nearest ancestor with one. Drags past the click slop go to
-// the handler if it takes drags, else to its nearest ancestor that does (a scroll view).
+// the handler if it takes drags in the direction moved so far, else to its nearest ancestor that does
+// (a scroll view).
 #pragma once
 
 #include <cstdint>
