@@ -52,11 +52,16 @@ const json* fields::take(const char* key) {
 
 const json* fields::raw(const char* key) { return take(key); }
 
-void fields::value(const char* key, float& out) {
-    if (const json* j = take(key)) {
-        if (j->is_number()) out = j->get<float>();
-        else error(std::string(key) + " must be a number");
+void fields::value(const char* key, float& out) { read_number(key, out); }
+bool fields::read_number(const char* key, float& out) {
+    const json* j = take(key);
+    if (!j) return false;
+    if (!j->is_number()) {
+        error(std::string(key) + " must be a number");
+        return false;
     }
+    out = j->get<float>();
+    return true;
 }
 void fields::value(const char* key, int& out) {
     if (const json* j = take(key)) {

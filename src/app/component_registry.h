@@ -48,6 +48,12 @@ public:
     engine& services() const { return m_refs.services(); }
     world& scene() const { return m_refs.scene(); }
     void error(const std::string& text) { m_refs.errors().push_back(m_context + ": " + text); }
+    // The fields of an object inside this one (an effect of a volume), reported as "context: name".
+    fields within(const nlohmann::json& j, const std::string& name) const {
+        fields inner(j, m_refs, m_context + ": " + name);
+        inner.m_used.clear();
+        return inner;
+    }
 
     void value(const char* key, float& out);
     void value(const char* key, int& out);
@@ -58,6 +64,14 @@ public:
     void value(const char* key, glm::vec3& out);
     void value(const char* key, glm::vec4& out);
     void value(const char* key, std::vector<std::string>& out);
+    // A float field handed to a setter that clamps (the effects' parameters), only when present.
+    template <class Setter>
+    void number(const char* key, Setter set) {
+        float v = 0.0f;
+        if (read_number(key, v)) set(v);
+    }
+    // False when absent; false with an error when present but not a number.
+    bool read_number(const char* key, float& out);
     // The text of a named resource (the field holds the resource name).
     void resource_text(const char* key, std::string& out);
 

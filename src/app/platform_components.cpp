@@ -13,6 +13,16 @@ using nlohmann::json;
 
 namespace {
 
+// A JSON list of exactly n numbers.
+bool read_numbers(const json& j, std::size_t n, float* out) {
+    if (!j.is_array() || j.size() != n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!j[i].is_number()) return false;
+        out[i] = j[i].get<float>();
+    }
+    return true;
+}
+
 std::shared_ptr<mesh_data> mesh_from(const json& j, fields& f) {
     auto nums = [&](const char* key, std::size_t n) -> std::vector<float> {
         const json& v = j.at(key);
@@ -37,7 +47,13 @@ std::shared_ptr<mesh_data> mesh_from(const json& j, fields& f) {
     }
     if (j.contains("floor")) {
         auto v = nums("floor", 2);
-        return make_floor(v[0], v[1], v.size() > 2 ? static_cast<int>(v[2]) : 1);
+        int cells = 1;
+        if (v.size() > 2) {
+            if (v[2] >= 1.0f && v[2] <= 1024.0f && v[2] == static_cast<float>(static_cast<int>(v[2])))
+                cells = static_cast<int>(v[2]);
+            else f.error("mesh floor cells must be a whole number from 1 to 1024");
+        }
+        return make_floor(v[0], v[1], cells);
     }
     if (j.contains("box")) {
         auto v = nums("box", 3);
@@ -57,16 +73,24 @@ material material_from(const json& j, fields& parent) {
         parent.error("material must be an object");
         return m;
     }
-    scene_refs* none = nullptr;
-    (void)none;
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& key = it.key();
         const json& v = it.value();
         auto vec = [&](int n, float* out) {
-            if (!v.is_array() || static_cast<int>(v.size()) != n) return parent.error("material " + key + " needs " + std::to_string(n) + " numbers");
-            for (int i = 0; i < n; ++i) out[i] = v[i].get<float>();
+            if (!read_numbers(v, static_cast<std::size_t>(n), out))
+                parent.error("material " + key + " needs " + std::to_string(n) + " numbers");
         };
-        if (key == "kind") {
+        auto number = [&](float& out) {
+            if (v.is_number()) out = v.get<float>();
+            else parent.error("material " + key + " must be a number");
+        };
+        auto flag = [&](bool& out) {
+            if (v.is_boolean()) out = v.get<bool>();
+            else parent.error("material " + key + " must be true or false");
+        };
+        if ((key == "kind" || key == "name" || key == "texture") && !v.is_string()) {
+            parent.error("material " + key + " must be a string");
+        } else if (key == "kind") {
             const std::string k = v.get<std::string>();
             if (k == "standard") m.kind = material_kind::standard;
             else if (k == "backdrop") m.kind = material_kind::backdrop;
@@ -75,10 +99,10 @@ material material_from(const json& j, fields& parent) {
         } else if (key == "name") m.name = v.get<std::string>();
         else if (key == "base_color") vec(4, &m.base_color.x);
         else if (key == "emissive") vec(3, &m.emissive.x);
-        else if (key == "metallic") m.metallic = v.get<float>();
-        else if (key == "roughness") m.roughness = v.get<float>();
-        else if (key == "double_sided") m.double_sided = v.get<bool>();
-        else if (key == "blend") m.blend = v.get<bool>();
+        else if (key == "metallic") number(m.metallic);
+        else if (key == "roughness") number(m.roughness);
+        else if (key == "double_sided") flag(m.double_sided);
+        else if (key == "blend") flag(m.blend);
         else if (key == "texture") {
             const std::string name = v.get<std::string>();
             auto file = parent.services().resources.resolve(name);
@@ -87,7 +111,10 @@ material material_from(const json& j, fields& parent) {
             else if (auto img = load_image_file(*file, error)) m.base_color_texture = img;
             else parent.error(error);
         } else if (key == "floats") {
-            for (auto f = v.begin(); f != v.end(); ++f) m.set_float(f.key(), f.value().get<float>());
+            bool ok = v.is_object();
+            for (auto f = v.begin(); ok && f != v.end(); ++f)
+                if ((ok = f.value().is_number())) m.set_float(f.key(), f.value().get<float>());
+            if (!ok) parent.error("material floats must map names to numbers");
         } else {
             parent.error("unknown material field '" + key + "'");
         }
@@ -104,8 +131,14 @@ void register_platform_components(component_registry& r) {
         f.value("far_m", c.far_m);
         f.value("culling_mask", c.culling_mask);
         if (const json* layers = f.raw("layers")) {
-            c.culling_mask = 0;
-            for (const auto& l : *layers) c.culling_mask |= 1u << (l.get<int>() & 31);
+            std::uint32_t mask = 0;
+            bool ok = layers->is_array();
+            for (const auto& l : ok ? *layers : json::array()) {
+                ok = ok && l.is_number_integer() && l.get<std::int64_t>() >= 0 && l.get<std::int64_t>() < 32;
+                if (ok) mask |= 1u << l.get<int>();
+            }
+            if (ok) c.culling_mask = mask;
+            else f.error("layers must be a list of layer numbers 0 to 31");
         }
         f.value("viewport", c.viewport);
         f.value("clear_color", c.clear_color);
@@ -141,8 +174,15 @@ void register_platform_components(component_registry& r) {
         f.value("receive_shadows", m.receive_shadows);
     });
     r.add<line_renderer>("line_renderer", [](line_renderer& l, fields& f) {
-        if (const json* pts = f.raw("points"))
-            for (const auto& p : *pts) l.points.push_back({p.at(0).get<float>(), p.at(1).get<float>(), p.at(2).get<float>()});
+        if (const json* pts = f.raw("points")) {
+            std::vector<glm::vec3> points;
+            float p[3];
+            bool ok = pts->is_array();
+            for (const auto& e : ok ? *pts : json::array())
+                if ((ok = ok && read_numbers(e, 3, p))) points.push_back({p[0], p[1], p[2]});
+            if (ok) l.points = std::move(points);
+            else f.error("points must be a list of 3-number points");
+        }
         f.value("loop", l.loop);
         f.value("world_space", l.world_space);
         f.value("width_px", l.width_px);
@@ -151,51 +191,54 @@ void register_platform_components(component_registry& r) {
     r.add<volume>("volume", [](volume& v, fields& f) {
         const json* effects = f.raw("effects");
         if (!effects) return;
-        auto num = [&](const json& e, const char* key, auto setter) {
-            if (e.contains(key)) setter(e.at(key).get<float>());
-        };
-        auto active = [&](const json& e) { return e.value("active", true); };
-        if (effects->contains("color")) {
-            const json& e = effects->at("color");
-            auto& c = v.profile.color.emplace();
-            c.active = active(e);
-            num(e, "post_exposure", [&](float x) { c.set_post_exposure(x); });
-            num(e, "contrast", [&](float x) { c.set_contrast(x); });
-            num(e, "saturation", [&](float x) { c.set_saturation(x); });
-        }
-        if (effects->contains("bloom")) {
-            const json& e = effects->at("bloom");
-            auto& b = v.profile.bloom.emplace();
-            b.active = active(e);
-            num(e, "threshold", [&](float x) { b.set_threshold(x); });
-            num(e, "intensity", [&](float x) { b.set_intensity(x); });
-            num(e, "scatter", [&](float x) { b.set_scatter(x); });
-            if (e.contains("tint")) {
-                const json& t = e.at("tint");
-                b.set_tint({t.at(0).get<float>(), t.at(1).get<float>(), t.at(2).get<float>(), t.at(3).get<float>()});
+        if (!effects->is_object()) return f.error("effects must be an object of effects by name");
+        for (auto it = effects->begin(); it != effects->end(); ++it) {
+            const std::string& name = it.key();
+            if (!it->is_object()) {
+                f.error("effects." + name + " must be an object");
+                continue;
             }
-        }
-        if (effects->contains("depth")) {
-            const json& e = effects->at("depth");
-            auto& d = v.profile.depth.emplace();
-            d.active = active(e);
-            num(e, "focus_distance", [&](float x) { d.set_focus_distance(x); });
-            num(e, "focal_length", [&](float x) { d.set_focal_length(x); });
-            num(e, "aperture", [&](float x) { d.set_aperture(x); });
-        }
-        if (effects->contains("white")) {
-            const json& e = effects->at("white");
-            auto& w = v.profile.white.emplace();
-            w.active = active(e);
-            num(e, "temperature", [&](float x) { w.set_temperature(x); });
-            num(e, "tint", [&](float x) { w.set_tint(x); });
-        }
-        if (effects->contains("vignette")) {
-            const json& e = effects->at("vignette");
-            auto& w = v.profile.vignette.emplace();
-            w.active = active(e);
-            num(e, "intensity", [&](float x) { w.set_intensity(x); });
-            num(e, "smoothness", [&](float x) { w.set_smoothness(x); });
+            fields e = f.within(*it, "effects." + name);
+            bool active = true;
+            e.value("active", active);
+            if (name == "color") {
+                auto& c = v.profile.color.emplace();
+                c.active = active;
+                e.number("post_exposure", [&](float x) { c.set_post_exposure(x); });
+                e.number("contrast", [&](float x) { c.set_contrast(x); });
+                e.number("saturation", [&](float x) { c.set_saturation(x); });
+            } else if (name == "bloom") {
+                auto& b = v.profile.bloom.emplace();
+                b.active = active;
+                e.number("threshold", [&](float x) { b.set_threshold(x); });
+                e.number("intensity", [&](float x) { b.set_intensity(x); });
+                e.number("scatter", [&](float x) { b.set_scatter(x); });
+                if (e.has("tint")) {
+                    glm::vec4 tint = b.tint();
+                    e.value("tint", tint);
+                    b.set_tint(tint);
+                }
+            } else if (name == "depth") {
+                auto& d = v.profile.depth.emplace();
+                d.active = active;
+                e.number("focus_distance", [&](float x) { d.set_focus_distance(x); });
+                e.number("focal_length", [&](float x) { d.set_focal_length(x); });
+                e.number("aperture", [&](float x) { d.set_aperture(x); });
+            } else if (name == "white") {
+                auto& w = v.profile.white.emplace();
+                w.active = active;
+                e.number("temperature", [&](float x) { w.set_temperature(x); });
+                e.number("tint", [&](float x) { w.set_tint(x); });
+            } else if (name == "vignette") {
+                auto& w = v.profile.vignette.emplace();
+                w.active = active;
+                e.number("intensity", [&](float x) { w.set_intensity(x); });
+                e.number("smoothness", [&](float x) { w.set_smoothness(x); });
+            } else {
+                f.error("effects: unknown effect '" + name + "'");
+                continue;
+            }
+            e.finish();
         }
     });
 

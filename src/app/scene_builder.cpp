@@ -99,13 +99,35 @@ private:
                 if (it->is_boolean()) p.c->set_enabled(it->get<bool>());
                 else f.error("enabled must be true or false");
             }
-            m_registry.configure(p.type, *p.c, f);
+            // The kinds check what they read; a type error one of them missed is still a fault of
+            // the description, reported at its place instead of ending the program.
+            try {
+                m_registry.configure(p.type, *p.c, f);
+            } catch (const json::exception& e) {
+                f.error(e.what());
+            }
             f.finish();
         }
         m_pending.clear();
     }
 
     void error(std::string text) { m_refs->errors().push_back(std::move(text)); }
+
+    static bool read_vec3(const json& v, glm::vec3& out) {
+        if (!v.is_array() || v.size() != 3) return false;
+        for (int i = 0; i < 3; ++i) {
+            if (!v[i].is_number()) return false;
+            out[i] = v[i].get<float>();
+        }
+        return true;
+    }
+    float number_or(const json& j, const char* key, float fallback, const std::string& where) {
+        const auto it = j.find(key);
+        if (it == j.end()) return fallback;
+        if (it->is_number()) return it->get<float>();
+        error(where + ": " + key + " must be a number");
+        return fallback;
+    }
 
     void build_list(const json& list, node* parent, const std::string& path) {
         if (!list.is_array()) return error(m_name + ": '" + (path.empty() ? "nodes" : path) + "' must be a list of nodes");
@@ -115,6 +137,7 @@ private:
     void build_node(const json& j, node* parent, const std::string& parent_path) {
         if (j.is_object() && j.contains("include")) {
             if (j.size() != 1) return error(m_name + ": an include stands alone, at " + parent_path);
+            if (!j["include"].is_string()) return error(m_name + ": include must be a resource name, at " + parent_path);
             include(j["include"].get<std::string>(), parent, parent_path);
             return;
         }
@@ -129,29 +152,39 @@ private:
         const std::string where = m_name + ": node '" + path + "'";
         std::string rest_pose;
         bool held_active = true;
-        try {
-            for (auto it = j.begin(); it != j.end(); ++it) {
-                const std::string& key = it.key();
-                const json& v = it.value();
-                if (key == "name" || key == "components" || key == "children") continue;
-                if (key == "active") {
-                    if (held) held_active = v.get<bool>();
-                    else n->set_active(v.get<bool>());
-                }
-                else if (key == "position") n->set_local_position({v.at(0).get<float>(), v.at(1).get<float>(), v.at(2).get<float>()});
-                else if (key == "euler") n->set_local_euler_deg({v.at(0).get<float>(), v.at(1).get<float>(), v.at(2).get<float>()});
-                else if (key == "scale") {
-                    if (v.is_number()) n->set_local_scale(glm::vec3(v.get<float>()));
-                    else n->set_local_scale({v.at(0).get<float>(), v.at(1).get<float>(), v.at(2).get<float>()});
-                } else if (key == "layer") n->set_layer(v.get<int>());
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string& key = it.key();
+            const json& v = it.value();
+            if (key == "name" || key == "components" || key == "children") continue;
+            auto wrong = [&](const char* what) { error(where + ": " + key + " must be " + what); };
+            glm::vec3 xyz;
+            if (key == "active") {
+                if (!v.is_boolean()) wrong("true or false");
+                else if (held) held_active = v.get<bool>();
+                else n->set_active(v.get<bool>());
+            } else if (key == "position" || key == "euler") {
+                if (!read_vec3(v, xyz)) wrong("a list of 3 numbers");
+                else if (key == "position") n->set_local_position(xyz);
+                else n->set_local_euler_deg(xyz);
+            } else if (key == "scale") {
+                if (v.is_number()) n->set_local_scale(glm::vec3(v.get<float>()));
+                else if (read_vec3(v, xyz)) n->set_local_scale(xyz);
+                else wrong("a number or a list of 3 numbers");
+            } else if (key == "layer") {
+                if (!v.is_number_integer() || v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > 31) wrong("a layer number 0 to 31");
+                else n->set_layer(v.get<int>());
+            } else if (key == "tag" || key == "model" || key == "rest_pose") {
+                if (!v.is_string()) wrong("a string");
                 else if (key == "tag") n->set_tag(v.get<std::string>());
                 else if (key == "model") add_model(*n, v.get<std::string>(), where);
-                else if (key == "rest_pose") rest_pose = v.get<std::string>();
-                else if (key == "backdrop_catalog") add_backdrops(*n, v, where);
-                else error(where + ": unknown key '" + key + "'");
+                else rest_pose = v.get<std::string>();
+            } else if (key == "backdrop_catalog") {
+                if (!v.is_object() || !v.contains("catalog") || !v["catalog"].is_string())
+                    wrong("an object with a catalog resource name");
+                else add_backdrops(*n, v, where);
+            } else {
+                error(where + ": unknown key '" + key + "'");
             }
-        } catch (const json::exception& e) {
-            error(where + ": " + e.what());
         }
         if (!rest_pose.empty()) {
             // The clip a model holds until a pose is chosen (a file lists its clips in any order).
@@ -168,6 +201,7 @@ private:
     // Adds components to a node that a model created: {"extend": "//head", "components": [...]},
     // the path taken below the enclosing node ("//name" searches all descendants).
     void extend_node(const json& j, node* parent, const std::string& parent_path) {
+        if (!j["extend"].is_string()) return error(m_name + ": extend must be a path string, below '" + parent_path + "'");
         const std::string where = m_name + ": extend '" + j["extend"].get<std::string>() + "' below '" + parent_path + "'";
         for (auto it = j.begin(); it != j.end(); ++it)
             if (it.key() != "extend" && it.key() != "components") error(where + ": unknown key '" + it.key() + "'");
@@ -222,11 +256,11 @@ private:
 
     // One child per catalogue entry, each holding a textured backdrop plane as its first child.
     void add_backdrops(node& n, const json& options, const std::string& where) {
-        const std::string catalog = options.at("catalog").get<std::string>();
-        const float height = options.value("height_m", 3.0f);
+        const std::string catalog = options["catalog"].get<std::string>();
+        const float height = number_or(options, "height_m", 3.0f, where);
         // Sunk a little into the floor, so the floor meets the picture without a visible seam.
-        const float sink = options.value("sink_m", 0.3f);
-        const float yaw_deg = options.value("yaw_deg", 0.0f);
+        const float sink = number_or(options, "sink_m", 0.3f, where);
+        const float yaw_deg = number_or(options, "yaw_deg", 0.0f, where);
         auto text = m_engine.resources.read_text(catalog);
         if (!text) return error(where + ": backdrop catalogue '" + catalog + "' not found");
         json entries;
@@ -235,15 +269,21 @@ private:
         } catch (const json::exception& e) {
             return error(catalog + ": " + e.what());
         }
+        if (!entries.is_array()) return error(catalog + ": the catalogue must be a list of backdrops");
         const std::string folder = catalog.substr(0, catalog.find_last_of('/') + 1);
         for (const auto& e : entries) {
-            const std::string name = e.at("name").get<std::string>();
-            auto file = m_engine.resources.resolve(folder + e.at("file").get<std::string>());
+            if (!e.is_object() || !e.contains("name") || !e["name"].is_string() || !e.contains("file") ||
+                !e["file"].is_string()) {
+                error(catalog + ": a backdrop needs a name and a file, both strings: " + e.dump());
+                continue;
+            }
+            const std::string name = e["name"].get<std::string>();
+            auto file = m_engine.resources.resolve(folder + e["file"].get<std::string>());
             if (!file) {
                 error(where + ": backdrop '" + name + "': image file not found");
                 continue;
             }
-            const float w = e.value("width", 16.0f), h = e.value("height", 9.0f);
+            const float w = number_or(e, "width", 16.0f, catalog), h = number_or(e, "height", 9.0f, catalog);
             node* back = n.create_child(name);
             back->set_active(false);
             node* plane = back->create_child("plane");

@@ -23,10 +23,14 @@ std::pair<std::string, std::string> split_command(const std::string& line) {
     return {line.substr(0, end), line.substr(rest)};
 }
 
-bool parse_count(const std::string& text, int& out) {
+// A whole number from `low` to `high`: a line asking for more is a slip that would run for hours.
+bool parse_count(const std::string& text, int low, int high, int& out) {
     auto r = std::from_chars(text.data(), text.data() + text.size(), out);
-    return r.ec == std::errc{} && r.ptr == text.data() + text.size() && out >= 0;
+    return r.ec == std::errc{} && r.ptr == text.data() + text.size() && out >= low && out <= high;
 }
+
+constexpr int max_frames = 100000;  // one line may hold a whole soak
+constexpr int max_snapshot_px = 8192;
 }  // namespace
 
 script_runner::script_runner(studio_app& app, std::ostream& out, shot_fn shot)
@@ -69,8 +73,8 @@ bool script_runner::run_line(const std::string& line, std::string& error) {
     const auto [command, rest] = split_command(line);
     if (command == "frames") {
         int n = 0;
-        if (!parse_count(rest, n)) {
-            error = "frames wants a count";
+        if (!parse_count(rest, 0, max_frames, n)) {
+            error = "frames wants a count from 0 to " + std::to_string(max_frames);
             return false;
         }
         for (int i = 0; i < n && !m_app.services().quit_requested(); ++i) m_app.frame();
@@ -157,8 +161,9 @@ bool script_runner::run_line(const std::string& line, std::string& error) {
         }
         const auto [w, h] = split_command(rest);
         int width = 0, height = 0;
-        if (!parse_count(w, width) || !parse_count(h, height) || width == 0 || height == 0) {
-            error = "camera-snapshot wants a width and a height in pixels";
+        if (!parse_count(w, 1, max_snapshot_px, width) || !parse_count(h, 1, max_snapshot_px, height)) {
+            error = "camera-snapshot wants a width and a height in pixels, each from 1 to " +
+                    std::to_string(max_snapshot_px);
             return false;
         }
         if (snapshot->m_cams.empty() || !snapshot->m_cams.front()) {

@@ -22,6 +22,8 @@ namespace {
 constexpr int drag_steps = 10;
 constexpr int slide_steps = 5;
 constexpr float frame_s = 1.0f / 60.0f;
+// A key held longer than a minute is a typing slip, not a walk.
+constexpr float max_key_s = 60.0f;
 
 // Locale-independent number parsing: a script reads the same everywhere.
 bool parse_float(const std::string& text, float& out) {
@@ -39,13 +41,20 @@ std::vector<std::string> words(const std::string& text) {
     return out;
 }
 
-bool parse_points(const std::string& rest, std::size_t count, std::vector<float>& out, std::string& error,
-                  const char* usage) {
+// Points on the screen: X from 0 to the current width, Y from 0 to the current height, in pixels,
+// as a finger can reach them.
+bool parse_points(const std::string& rest, std::size_t count, glm::ivec2 screen, std::vector<float>& out,
+                  std::string& error, const char* usage) {
     const auto w = words(rest);
     out.assign(count, 0.0f);
     bool ok = w.size() == count;
-    for (std::size_t i = 0; ok && i < count; ++i) ok = parse_float(w[i], out[i]);
-    if (!ok) error = usage;
+    for (std::size_t i = 0; ok && i < count; ++i) {
+        const float limit = static_cast<float>(i % 2 == 0 ? screen.x : screen.y);
+        ok = parse_float(w[i], out[i]) && out[i] >= 0.0f && out[i] <= limit;
+    }
+    if (!ok)
+        error = std::string(usage) + ", X from 0 to " + std::to_string(screen.x) + " and Y from 0 to " +
+                std::to_string(screen.y);
     return ok;
 }
 
@@ -145,7 +154,7 @@ bool run_ui_action(studio_app& app, const std::string& command, const std::strin
 
     if (command == "tap") {
         std::vector<float> v;
-        if (!parse_points(rest, 2, v, error, "tap wants X Y")) return false;
+        if (!parse_points(rest, 2, app.services().screen.resolution(), v, error, "tap wants X Y")) return false;
         events.pointer_down({v[0], v[1]}, 1);
         events.pointer_up({v[0], v[1]});
         return true;
@@ -153,7 +162,8 @@ bool run_ui_action(studio_app& app, const std::string& command, const std::strin
 
     if (command == "drag") {
         std::vector<float> v;
-        if (!parse_points(rest, 4, v, error, "drag wants X0 Y0 X1 Y1")) return false;
+        if (!parse_points(rest, 4, app.services().screen.resolution(), v, error, "drag wants X0 Y0 X1 Y1"))
+            return false;
         const glm::vec2 from(v[0], v[1]), to(v[2], v[3]);
         events.pointer_down(from, 1);
         // Ten steps over ten frames; the release comes with the frame after the line.
@@ -170,8 +180,9 @@ bool run_ui_action(studio_app& app, const std::string& command, const std::strin
         float seconds = 0.0f;
         bool letters = w.size() == 2 && !w[0].empty();
         for (char c : letters ? w[0] : std::string()) letters = letters && std::isalpha(static_cast<unsigned char>(c));
-        if (!letters || !parse_float(w[1], seconds) || seconds < 0.0f) {
-            error = "key wants letters and seconds (key WD 0.5)";
+        if (!letters || !parse_float(w[1], seconds) || seconds < 0.0f || seconds > max_key_s) {
+            error = "key wants letters and seconds from 0 to " + std::to_string(static_cast<int>(max_key_s)) +
+                    " (key WD 0.5)";
             return false;
         }
         for (char c : w[0]) events.key_down(c);

@@ -42,6 +42,7 @@ TEST_F(snapshot_lines, snapshot_writes_one_screenshot_to_the_photos_folder) {
 
 TEST_F(snapshot_lines, malformed_lines_stop_the_script) {
     for (const char* line : {"camera-snapshot\n", "camera-snapshot 64\n", "camera-snapshot 0 10\n", "camera-snapshot a b\n",
+                             "camera-snapshot 8193 10\n", "camera-snapshot 10 99999999999\n",
                              "snapshot now\n"}) {
         SCOPED_TRACE(line);
         EXPECT_EQ(run(line), 2);

@@ -124,6 +124,22 @@ TEST_F(ui_script_actions, unknown_and_hidden_paths_stop_the_run_with_their_line)
     EXPECT_EQ(run("key W1 0.5\n"), 2);
 }
 
+TEST_F(ui_script_actions, numbers_out_of_their_stated_range_fail_the_line_before_any_frame_passes) {
+    // The screen is 1067 x 600; a key is held up to 60 s; frames come up to 100000 a line.
+    for (const char* line : {"key W 1e9", "key W 3e7", "key W 60.5", "key W nan", "key W inf", "key W -1",
+                             "frames 100001", "frames 2147483648", "frames -1", "tap 1068 10", "tap -1 10",
+                             "tap 10 600.5", "tap nan 10", "tap 1e39 10", "drag 0 0 0 1e9", "drag 0 0 inf 0"}) {
+        const std::uint64_t frames_before = app->scene().frame_count();
+        EXPECT_EQ(run(std::string(line) + "\n"), 2) << line;
+        EXPECT_EQ(app->scene().frame_count(), frames_before) << line;
+        EXPECT_TRUE(logged(std::string("script line 1: ")) && logged(line)) << line;
+    }
+    EXPECT_TRUE(logged("key wants letters and seconds from 0 to 60"));
+    EXPECT_TRUE(logged("X from 0 to 1067 and Y from 0 to 600"));
+    // The ends of each range are in it.
+    EXPECT_EQ(run("tap 1067 600\ntap 0 0\ndrag 0 0 1067 600\nkey W 0\nframes 0\n"), 0);
+}
+
 TEST_F(ui_script_actions, slide_drags_the_knob_and_lands_exactly_on_the_value) {
     slider* s = ui->find("main/blur size/value")->get<slider>();
     std::vector<float> heard;

@@ -75,6 +75,42 @@ TEST_F(scene_description, faults_are_reported_by_name_and_nothing_is_kept) {
     }
 }
 
+// A value of the wrong JSON type anywhere in the description is a fault like any other: reported
+// with the place and the field, never a thrown type error that ends the program.
+TEST_F(scene_description, values_of_the_wrong_json_type_are_reported_by_name) {
+    struct tcase {
+        std::string text, expected;
+    };
+    auto comp = [](const std::string& body) { return R"({"nodes": [{"name": "a", "components": [)" + body + "]}]}"; };
+    const std::vector<tcase> cases = {
+        {comp(R"({"type": "volume", "effects": {"color": {"contrast": "10"}}})"), "effects.color: contrast must be a number"},
+        {comp(R"({"type": "volume", "effects": {"bloom": {"active": 1}}})"), "effects.bloom: active must be true or false"},
+        {comp(R"({"type": "volume", "effects": {"bloom": {"tint": [1, 1]}}})"), "effects.bloom: tint must be a list of 4 numbers"},
+        {comp(R"({"type": "volume", "effects": {"white": {"tint": 1, "hue": 2}}})"), "effects.white: unknown field 'hue'"},
+        {comp(R"({"type": "volume", "effects": {"glow": {}}})"), "effects: unknown effect 'glow'"},
+        {comp(R"({"type": "volume", "effects": {"depth": 3}})"), "effects.depth must be an object"},
+        {comp(R"({"type": "volume", "effects": [1]})"), "effects must be an object"},
+        {comp(R"({"type": "camera", "layers": "all"})"), "layers must be a list of layer numbers 0 to 31"},
+        {comp(R"({"type": "camera", "layers": [1e300]})"), "layers must be a list of layer numbers 0 to 31"},
+        {comp(R"({"type": "line_renderer", "points": [[0, "up", 1]]})"), "points must be a list of 3-number points"},
+        {comp(R"({"type": "mesh_renderer", "mesh": {"quad": [1, 1]}, "material": {"metallic": "high"}})"), "material metallic must be a number"},
+        {comp(R"({"type": "mesh_renderer", "mesh": {"quad": [1, 1]}, "material": {"floats": {"_BlurSize": null}}})"), "material floats must map names to numbers"},
+        {comp(R"({"type": "mesh_renderer", "mesh": {"floor": [1, 1, 1e30]}})"), "mesh floor cells must be a whole number from 1 to 1024"},
+        {R"({"nodes": [{"name": "a", "active": "yes"}]})", "node 'a': active must be true or false"},
+        {R"({"nodes": [{"name": "a", "position": [0, "x", 0]}]})", "node 'a': position must be a list of 3 numbers"},
+        {R"({"nodes": [{"name": "a", "backdrop_catalog": 3}]})", "node 'a': backdrop_catalog must be an object with a catalog"},
+        {R"({"nodes": [{"extend": 5}]})", "extend must be a path string"},
+        {R"({"nodes": [{"include": ["x"]}]})", "include must be a resource name"},
+    };
+    for (const auto& t : cases) {
+        scene_build_result r;
+        ASSERT_NO_THROW(r = build(t.text)) << t.text;
+        EXPECT_FALSE(r.ok) << t.text;
+        EXPECT_NE(joined(r).find(t.expected), std::string::npos) << t.text << "\n" << joined(r);
+        EXPECT_EQ(r.root, nullptr);
+    }
+}
+
 TEST_F(scene_description, an_optional_reference_may_be_absent) {
     auto r = build(R"({"nodes": [{"name": "a", "components": [{"type": "camera"}]}]})");
     ASSERT_TRUE(r.ok) << joined(r);
