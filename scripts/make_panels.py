@@ -4,7 +4,8 @@
 Units are working-resolution pixels (600 high)."""
 import json, os, sys
 
-PANEL = [0.07, 0.08, 0.10, 0.95]
+# Opaque: a panel hides whatever lies under it, the scene and other panels alike.
+PANEL = [0.07, 0.08, 0.10, 1]
 ROW = [1, 1, 1, 0.05]
 ACCENT = [0.98, 0.62, 0.30, 1]
 TEXT = [0.93, 0.93, 0.95, 1]
@@ -114,7 +115,7 @@ def pad():
     return {"name": "careful_pos", "active": False,
             # Right of the tool bar, opaque: it floats over other panels and the main view.
             "components": [rect(anchor=[0, 0.5], pivot=[0, 0.5], pos=[112, 0], size=[area + 110, area + 150]),
-                           {"type": "image", "color": PANEL[:3] + [0.99], "corner_radius": 20},
+                           {"type": "image", "color": PANEL, "corner_radius": 20},
                            {"type": "panel_order", "layer": 10},
                            {"type": "careful_pos", "m_pointer": "@ui/careful_pos/area/pointer", "m_show": "@ui/careful_pos/readout",
                             "m_height_slider": "@ui/careful_pos/height", "m_area": "@ui/careful_pos/area"}],

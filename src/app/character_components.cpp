@@ -8,6 +8,7 @@
 #include "character/ui_model.h"
 #include "character/ui_poser.h"
 #include "core/bone_angle.h"
+#include "platform/ui/toggle.h"
 #include "platform/scene/render_components.h"
 #include "platform/ui/layout.h"
 
@@ -35,6 +36,7 @@ void register_character_components(component_registry& r) {
         f.component_ref("m_head", g.m_head);
         f.component_ref("m_right_eye", g.m_right_eye);
         f.component_ref("m_left_eye", g.m_left_eye);
+        f.component_ref("m_outfit", g.m_outfit, false);
     });
     r.add<ui_model>("ui_model", [](ui_model& m, fields& f) {
         f.component_ref("m_ui_girl", m.m_ui_girl);

@@ -5,12 +5,14 @@
 #include "core/panel_layout.h"
 #include "character/ui_bone_angle.h"
 #include "core/sys.h"
+#include "platform/cloth/cloth_avatar.h"
 #include "platform/engine_log.h"
 #include "platform/scene/node.h"
 #include "platform/scene/world.h"
 #include "platform/ui/binding.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "platform/ui/toggle.h"
 
 namespace lumetta {
 
@@ -19,6 +21,35 @@ void show(node* n) {
     if (n) n->set_active(true);
 }
 }  // namespace
+
+bool ui_girl::outfit_shown(const girl& g) {
+    const cloth_avatar* avatar = g.owner().get<cloth_avatar>();
+    if (!avatar) return true;
+    for (int handle : avatar->parts())
+        if (const node* part = avatar->part(handle); part && part->active_self()) return true;
+    return avatar->parts().empty();
+}
+
+void ui_girl::show_outfits(bool on) {
+    const sys* hub = sys::_instance;
+    if (!hub) return;
+    for (girl* g : hub->m_girls) {
+        cloth_avatar* avatar = g ? g->owner().get<cloth_avatar>() : nullptr;
+        if (!avatar) continue;
+        // Cloth shown again starts from the garment's shape in the pose of the moment.
+        for (int handle : avatar->parts())
+            if (node* part = avatar->part(handle)) part->set_active(on);
+    }
+}
+
+void ui_girl::bind_outfit() {
+    if (!m_outfit) return;
+    show_outfits(m_outfit_on);
+    bind_toggle(m_outfit, m_outfit_on, [this](bool on) {
+        m_outfit_on = on;
+        show_outfits(on);
+    });
+}
 
 bool ui_girl::bound_to(const girl* g) const {
     return g && m_body && m_body->m_angle && m_body->m_angle == g->body();
@@ -72,6 +103,7 @@ void ui_girl::init() {
 
 void ui_girl::on_enable() {
     init();
+    bind_outfit();
     lay_out_lists_now(owner());
 }
 
@@ -79,6 +111,8 @@ void ui_girl::update() {
     const sys* hub = sys::_instance;
     // A model that could not be bound is not tried again every frame.
     if (hub && hub->m_girl && hub->m_girl != m_tried && m_body && m_body->m_angle && !bound_to(hub->m_girl)) init();
+    // A model dressed since (shown for the first time) takes the setting the switch shows.
+    if (m_outfit && hub && hub->m_girl && outfit_shown(*hub->m_girl) != m_outfit_on) show_outfits(m_outfit_on);
 }
 
 void ui_girl::remap(const reference_map& refs) {
@@ -89,6 +123,7 @@ void ui_girl::remap(const reference_map& refs) {
     refs.fix(m_head);
     refs.fix(m_right_eye);
     refs.fix(m_left_eye);
+    refs.fix(m_outfit);
 }
 
 }  // namespace lumetta

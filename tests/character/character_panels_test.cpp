@@ -15,6 +15,7 @@
 #include "character/ui_model.h"
 #include "core/sys.h"
 #include "persistence/ui_save.h"
+#include "platform/cloth/cloth_avatar.h"
 #include "platform/scene/node.h"
 #include "platform/scene/render_components.h"
 #include "platform/ui/label.h"
@@ -127,6 +128,37 @@ TEST_F(character_panels, choosing_a_model_rebinds_the_sections_and_the_name_to_i
     EXPECT_FALSE(porcelain().owner().active_self());
     EXPECT_EQ(hub().m_girl, &porcelain());
     EXPECT_EQ(girl_panel().m_body->m_angle, porcelain().body());
+}
+
+// The outfit switch is a view setting over every model, a model shown later included.
+TEST_F(character_panels, the_outfit_switch_undresses_and_dresses_every_model_and_shows_its_state) {
+    auto dressed = [](girl& g) {
+        const cloth_avatar& avatar = *g.owner().get<cloth_avatar>();
+        int shown = 0;
+        for (int handle : avatar.parts()) shown += avatar.part(handle)->active_self() ? 1 : 0;
+        return shown;
+    };
+    const auto parts = static_cast<int>(wood().owner().get<cloth_avatar>()->parts().size());
+    ASSERT_EQ(parts, 2);  // the top and the skirt
+    const std::string outfit = "girl_panel/Content/List/outfit/Toggle";
+    press("tool/girl");
+    EXPECT_TRUE(ui(outfit).get<toggle>()->is_on());
+    EXPECT_FALSE(text_at("girl_panel/Content/List/outfit/label").empty());
+
+    act("toggle", "Content/List/outfit/Toggle");
+    EXPECT_EQ(dressed(wood()), 0);
+    EXPECT_EQ(dressed(porcelain()), 0);
+    EXPECT_FALSE(ui(outfit).get<toggle>()->is_on());
+    press("Content/List/model");
+    press("Content/List/mannequin_porcelain");
+    press("close");
+    EXPECT_FALSE(ui(outfit).get<toggle>()->is_on()) << "a model switch keeps the setting";
+    EXPECT_EQ(dressed(porcelain()), 0) << "a model shown for the first time takes the setting";
+
+    act("toggle", "Content/List/outfit/Toggle");
+    EXPECT_EQ(dressed(porcelain()), parts);
+    EXPECT_EQ(dressed(wood()), parts);
+    EXPECT_TRUE(ui(outfit).get<toggle>()->is_on());
 }
 
 TEST_F(character_panels, a_record_that_switches_the_model_while_the_panel_is_open_rebinds_it) {
