@@ -1,5 +1,6 @@
-// Walks the fields of a scene record section by section. Run once to check every field without
-// touching the scene, then again to apply it, so a bad record changes nothing.
+// Walks the fields of a scene record section by section, as persistence/scene_record_layout.h
+// describes them. Run once to check every field without touching the scene, then again to apply
+// it, so a bad record changes nothing.
 #pragma once
 
 #include <string>

@@ -8,6 +8,7 @@
 #include "core/ui_cam_rot.h"
 #include "core/ui_double_select.h"
 #include "core/ui_input.h"
+#include "persistence/scene_record_layout.h"
 #include "persistence/scene_record_walk.h"
 #include "platform/engine.h"
 #include "platform/engine_log.h"
@@ -22,11 +23,6 @@
 namespace lumetta {
 
 namespace {
-void add(std::string& record, const std::string& field) {
-    record += field;
-    record += '|';
-}
-
 persistent_store* store_of(const world& w) {
     engine* e = w.services();
     return e ? e->store : nullptr;
@@ -49,127 +45,17 @@ std::vector<std::string> ui_save::split_fields(const std::string& text) {
 
 std::string ui_save::build_record(std::string& error) const {
     sys* hub = sys::_instance;
-    girl* g = get_girl();
-    if (!hub || !g) {
+    if (!hub || !get_girl()) {
         error = "no hub or no current model";
         return {};
     }
+    const record_scene scene{*hub, const_cast<ui_save&>(*this)};
     std::string rec;
-    add(rec, "ver");
-    add(rec, format_int(m_ver));
-    add(rec, "model");
-    add(rec, g->owner().name());
-
-    if (m_lights) {
-        for (const auto& child : m_lights->children()) {
-            if (child->destroy_pending()) continue;  // already removed in this frame
-            const light* l = child->get<light>();
-            const bone_angle* ba = child->get<bone_angle>();
-            if (!l || !ba) {
-                error = "light root child '" + child->name() + "' has no light or no angle override";
-                return {};
-            }
-            add(rec, "light");
-            add(rec, format_int(static_cast<int>(l->type)));
-            add(rec, format_float(l->intensity));
-            add(rec, format_color(l->color));
-            add(rec, format_int(static_cast<int>(l->shadows)));
-            add(rec, format_float(l->shadow_strength));
-            add(rec, format_float(l->range_m));
-            add(rec, format_float(l->spot_angle_deg));
-            add(rec, format_float(l->inner_spot_angle_deg));
-            add(rec, format_vec3(child->local_position()));
-            add(rec, format_vec3(ba->m_angle));
-        }
+    for (const record_section& section : scene_record_sections()) {
+        std::vector<section_values> instances;
+        if (!section.write(scene, instances, error)) return {};
+        for (const section_values& v : instances) write_record_section(rec, v, m_ver);
     }
-
-    const bone_angle* body = g->body();
-    if (!body || !g->m_head || g->m_eyes.size() < 2 || !g->m_eyes[0] || !g->m_eyes[1] || g->m_meshs.empty() ||
-        !g->m_meshs[0]) {
-        error = "model '" + g->owner().name() + "' lacks its body override, head, eyes or first mesh";
-        return {};
-    }
-    add(rec, "girl");
-    add(rec, format_bool(body->enabled()));
-    add(rec, format_vec3(body->m_angle));
-    add(rec, format_bool(g->m_head->enabled()));
-    add(rec, format_vec3(g->m_head->m_angle));
-    add(rec, format_bool(g->m_eyes[0]->enabled()));
-    add(rec, format_vec3(g->m_eyes[0]->m_angle));
-    add(rec, format_bool(g->m_eyes[1]->enabled()));
-    add(rec, format_vec3(g->m_eyes[1]->m_angle));
-    add(rec, g->m_poser);
-
-    camera* cam = hub->m_player_cam;
-    post_profile* p = hub->m_volume ? &hub->m_volume->profile : nullptr;
-    if (!cam || !p || !p->color || !p->bloom || !p->depth || !p->white || !p->vignette) {
-        error = "no player camera, or the profile lacks one of the five effects";
-        return {};
-    }
-    add(rec, "cam");
-    add(rec, format_float(cam->owner().local_position().y));
-    add(rec, format_float(cam->fov_deg));
-    add(rec, format_color(scene().ambient_color));
-    add(rec, format_bool(p->color->active));
-    add(rec, format_float(p->color->post_exposure()));
-    add(rec, format_float(p->color->contrast()));
-    add(rec, format_float(p->color->saturation()));
-    add(rec, format_bool(p->bloom->active));
-    add(rec, format_float(p->bloom->threshold()));
-    add(rec, format_float(p->bloom->intensity()));
-    add(rec, format_float(p->bloom->scatter()));
-    add(rec, format_color(p->bloom->tint()));
-    add(rec, format_bool(p->depth->active));
-    add(rec, format_float(p->depth->focus_distance()));
-    add(rec, format_float(p->depth->focal_length()));
-    add(rec, format_float(p->depth->aperture()));
-    add(rec, format_bool(p->white->active));
-    add(rec, format_float(p->white->temperature()));
-    add(rec, format_float(p->white->tint()));
-    add(rec, format_bool(p->vignette->active));
-    add(rec, format_float(p->vignette->intensity()));
-    add(rec, format_float(p->vignette->smoothness()));
-
-    const bone_angle* back_angle = m_back ? m_back->get<bone_angle>() : nullptr;
-    if (!back_angle) {
-        error = "the background root is missing or has no angle override";
-        return {};
-    }
-    std::string shown;
-    for (const auto& child : m_back->children())
-        if (child->active_self()) {
-            shown = child->name();
-            break;
-        }
-    add(rec, "back");
-    add(rec, shown);
-    add(rec, format_vec3(m_back->local_position()));
-    add(rec, format_vec3(back_angle->m_angle));
-    add(rec, format_vec3(m_back->local_scale()));
-    add(rec, format_float(hub->get_blur_back()));
-
-    const skinned_mesh* ref = g->m_meshs[0];
-    for (int id = 0; id < ref->blend_shape_count(); ++id) {
-        const float w = ref->weight(id);
-        if (w > 1.0f) {
-            add(rec, "");
-            add(rec, "face");
-            add(rec, format_int(id));
-            add(rec, format_float(w));
-        }
-    }
-
-    const bone_angle* cam_angle = cam->owner().get<bone_angle>();
-    node* rig = cam->owner().parent();
-    if (!cam_angle || !rig) {
-        error = "the player camera has no angle override or no rig";
-        return {};
-    }
-    add(rec, "pre_player");
-    add(rec, format_vec3(rig->world_position()));
-    add(rec, format_vec3(cam_angle->m_angle));
-    add(rec, format_float(cam->fov_deg));
-    add(rec, format_vec3(cam->owner().local_position()));
     return rec;
 }
 

@@ -43,6 +43,8 @@ public:
     // Start-up restore: a corrupt autosave falls back to the default record.
     bool load_temp();
     girl* get_girl() const;
+    // The version the writer puts in the "ver" section.
+    std::int32_t version() const { return m_ver; }
 
     // The record the writer would store now; empty with an error when the scene can't be written.
     std::string build_record(std::string& error) const;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "support/record_fields.h"
 #include "support/studio_fixture.h"
 
 namespace lumetta {
 namespace {
 
+using testing::field_position;
+using testing::section_start;
 using testing::studio_fixture;
 
 std::vector<std::string> fields_of(const std::string& record) { return ui_save::split_fields(record); }
@@ -16,14 +19,15 @@ TEST(scene_record, an_empty_scene_gives_49_fields_in_section_order) {
     ASSERT_TRUE(s.save->save("a"));
     const auto f = fields_of(stored(s, "a"));
     ASSERT_EQ(f.size(), 49u);
-    EXPECT_EQ(f[0], "ver");
-    EXPECT_EQ(f[1], "102");
-    EXPECT_EQ(f[2], "model");
-    EXPECT_EQ(f[3], "wood");
-    EXPECT_EQ(f[4], "girl");
-    EXPECT_EQ(f[14], "cam");
-    EXPECT_EQ(f[37], "back");
-    EXPECT_EQ(f[43], "pre_player");
+    // Sections follow each other with nothing between: each starts where the last one's fields end.
+    std::size_t at = 0;
+    for (const char* keyword : {"ver", "model", "girl", "cam", "back", "pre_player"}) {
+        EXPECT_EQ(f[at], keyword);
+        at += 1 + find_record_section(keyword)->length(102);
+    }
+    EXPECT_EQ(at, f.size() - 1);
+    EXPECT_EQ(f[field_position(f, "ver", "version")], "102");
+    EXPECT_EQ(f[field_position(f, "model", "name")], "wood");
     EXPECT_EQ(f.back(), "");
 }
 
@@ -44,12 +48,12 @@ TEST(scene_record, lights_round_trip_as_new_numbered_lights_with_positions_round
     ASSERT_TRUE(s.save->save("lit"));
     const auto f = fields_of(stored(s, "lit"));
     ASSERT_EQ(f.size(), 49u + 22u);
-    EXPECT_EQ(f[4], "light");
-    EXPECT_EQ(f[5], "0");
-    EXPECT_EQ(f[7], "1,0.5,0.25,1");
-    EXPECT_EQ(f[13], "(0.12, 1.00, -2.01)");
-    EXPECT_EQ(f[15], "light");
-    EXPECT_EQ(f[16], "2");
+    EXPECT_EQ(section_start(f, "light"), section_start(f, "model") + 2);  // lights come right after the model
+    EXPECT_EQ(f[field_position(f, "light", "type")], "0");
+    EXPECT_EQ(f[field_position(f, "light", "color")], "1,0.5,0.25,1");
+    EXPECT_EQ(f[field_position(f, "light", "position")], "(0.12, 1.00, -2.01)");
+    EXPECT_EQ(section_start(f, "light", 1), field_position(f, "light", "angles") + 1);
+    EXPECT_EQ(f[field_position(f, "light", "type", 1)], "2");
 
     ASSERT_TRUE(s.save->load("lit"));
     s.frames(1);
@@ -75,10 +79,13 @@ TEST(scene_record, only_weights_above_one_are_kept_and_the_rest_come_back_zero) 
     ASSERT_TRUE(s.save->save("face"));
     const auto f = fields_of(stored(s, "face"));
     ASSERT_EQ(f.size(), 49u + 8u);
-    EXPECT_EQ(f[43], "");
-    EXPECT_EQ(f[44], "face");
-    EXPECT_EQ(f[45], "2");
-    EXPECT_EQ(f[46], "1.5");
+    // Each face section has an empty field before it; they come between back and pre_player.
+    const std::size_t face = section_start(f, "face");
+    EXPECT_EQ(f[face - 1], "");
+    EXPECT_EQ(face - 1, field_position(f, "back", "blur") + 1);
+    EXPECT_EQ(f[field_position(f, "face", "index")], "2");
+    EXPECT_EQ(f[field_position(f, "face", "weight")], "1.5");
+    EXPECT_EQ(f[field_position(f, "face", "index", 1)], "4");
     g.set_blend(0, 30.0f);
     ASSERT_TRUE(s.save->load("face"));
     EXPECT_EQ(g.get_blend(0), 0.0f);
@@ -134,8 +141,8 @@ TEST(scene_record, version_101_records_have_no_blur_field) {
     auto f = fields_of(stored(s, "base"));
     // Rewrite as version 101 without the blur field.
     std::vector<std::string> old = f;
-    old[1] = "101";
-    old.erase(old.begin() + 42);  // the blur
+    old[field_position(f, "ver", "version")] = "101";
+    old.erase(old.begin() + static_cast<std::ptrdiff_t>(field_position(f, "back", "blur")));
     std::string text;
     for (std::size_t i = 0; i + 1 < old.size(); ++i) text += old[i] + "|";
     s.hub->blur_back(1.0f);
@@ -144,13 +151,33 @@ TEST(scene_record, version_101_records_have_no_blur_field) {
     EXPECT_EQ(s.hub->get_blur_back(), 1.0f);
 
     // A 101 record that still carries a blur: the field is skipped and the blur stays.
-    f[1] = "101";
+    f[field_position(f, "ver", "version")] = "101";
     text.clear();
     for (std::size_t i = 0; i + 1 < f.size(); ++i) text += f[i] + "|";
     s.store->set_string("v101blur", text);
     ASSERT_TRUE(s.save->load("v101blur"));
     EXPECT_EQ(s.hub->get_blur_back(), 1.0f);
     EXPECT_EQ(s.hub->m_back, s.back_root->find("garden"));
+}
+
+TEST(scene_record, fields_no_section_names_are_skipped_one_by_one_wherever_they_stand) {
+    studio_fixture s;
+    s.cam->fov_deg = 41;
+    ASSERT_TRUE(s.save->save("base"));
+    auto f = fields_of(stored(s, "base"));
+    // What a newer writer might add: an unknown section with fields of every form, before the
+    // camera rig and after the last field.
+    const std::vector<std::string> extra = {"joints", "2", "spine", "(1.00, 2.00, 3.00)", "True", ""};
+    f.insert(f.begin() + static_cast<std::ptrdiff_t>(section_start(f, "pre_player")), extra.begin(), extra.end());
+    f.insert(f.end() - 1, extra.begin(), extra.end());
+    std::string text;
+    for (std::size_t i = 0; i + 1 < f.size(); ++i) text += f[i] + "|";
+    s.store->set_string("newer", text);
+    s.cam->fov_deg = 70;
+    ASSERT_TRUE(s.save->load("newer"));
+    EXPECT_EQ(s.cam->fov_deg, 41.0f);  // the sections after the unknown fields still apply
+    ASSERT_TRUE(s.save->save("again"));
+    EXPECT_EQ(stored(s, "again"), stored(s, "base"));
 }
 
 TEST(scene_record, save_list_keeps_first_saving_order_and_exact_names) {
@@ -229,9 +256,9 @@ TEST(scene_record, effect_values_from_a_record_are_clamped_to_their_domains) {
     studio_fixture s;
     ASSERT_TRUE(s.save->save("fx"));
     auto f = fields_of(stored(s, "fx"));
-    f[14 + 9] = "-1";     // bloom threshold
-    f[14 + 15] = "500";   // focal length
-    f[14 + 22] = "0.001"; // vignette smoothness
+    f[field_position(f, "cam", "bloom_threshold")] = "-1";
+    f[field_position(f, "cam", "focal_length")] = "500";
+    f[field_position(f, "cam", "vignette_smoothness")] = "0.001";
     std::string text;
     for (std::size_t i = 0; i + 1 < f.size(); ++i) text += f[i] + "|";
     s.store->set_string("fx", text);

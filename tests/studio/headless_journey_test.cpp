@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "persistence/ui_save.h"
+#include "support/record_fields.h"
 #include "support/studio_fixture.h"
 
 namespace lumetta {
@@ -55,7 +56,7 @@ TEST(headless_studio, a_saved_default_scene_has_the_record_shape_and_loads_back_
     EXPECT_GE(lights, 1u);  // the default scene is lit
     EXPECT_EQ(fields.size(), 49 + 11 * lights + 4 * faces);
     EXPECT_EQ(fields[0], "ver");
-    EXPECT_EQ(fields[1], "102");
+    EXPECT_EQ(fields[testing::field_position(fields, "ver", "version")], "102");
     EXPECT_EQ(r.lines[1], r.lines[0]);
 }
 
@@ -103,7 +104,7 @@ TEST(headless_studio, a_staged_scene_saved_under_a_name_comes_back_exactly_after
     ASSERT_EQ(r.lines.size(), 2u);
     const auto saved = ui_save::split_fields(r.lines[0]);
     ASSERT_GT(saved.size(), 4u);
-    EXPECT_EQ(saved[3], "mannequin_porcelain");
+    EXPECT_EQ(saved[testing::field_position(saved, "model", "name")], "mannequin_porcelain");
     EXPECT_EQ(count_of(saved, "face"), 2u);
     EXPECT_NE(std::find(saved.begin(), saved.end(), "sit"), saved.end());
     EXPECT_NE(std::find(saved.begin(), saved.end(), "(0.00, 25.00, 0.00)"), saved.end());
