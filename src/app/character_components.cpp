@@ -2,10 +2,12 @@
 // ui_model, ui_poser, ui_face. (The outfit's cloth kinds are with the cloth package's.)
 #include "app/component_registry.h"
 #include "character/girl.h"
+#include "character/girl_pose.h"
 #include "character/ui_bone_angle.h"
 #include "character/ui_face.h"
 #include "character/ui_girl.h"
 #include "character/ui_model.h"
+#include "character/ui_pose.h"
 #include "character/ui_poser.h"
 #include "core/bone_angle.h"
 #include "platform/ui/toggle.h"
@@ -28,6 +30,7 @@ void register_character_components(component_registry& r) {
     });
     // A section whose override is chosen by its panel at run time leaves m_angle out.
     r.add<ui_bone_angle>("ui_bone_angle", [](ui_bone_angle& b, fields& f) { f.component_ref("m_angle", b.m_angle, false); });
+    r.add<girl_pose>("girl_pose", [](girl_pose& p, fields& f) { f.resource_text("m_limits", p.m_limits_data); });
     r.add<ui_girl>("ui_girl", [](ui_girl& g, fields& f) {
         f.node_ref("m_poser", g.m_poser);
         f.node_ref("m_face", g.m_face);
@@ -43,6 +46,7 @@ void register_character_components(component_registry& r) {
         f.value("m_models", m.m_models);
     });
     r.add<ui_poser>("ui_poser", [](ui_poser& p, fields& f) { f.node_ref("m_list", p.m_list); });
+    r.add<ui_pose>("ui_pose", [](ui_pose&, fields&) {});
     r.add<ui_face>("ui_face", [](ui_face& p, fields& f) { f.component_ref("m_list", p.m_list); });
 }
 

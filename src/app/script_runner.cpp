@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/script_pose_actions.h"
 #include "app/script_read.h"
 #include "app/script_ui_actions.h"
 #include "app/studio_app.h"
@@ -174,6 +175,7 @@ bool script_runner::run_line(const std::string& line, std::string& error) {
         return true;
     }
     bool handled = false;
+    if (const bool ok = run_pose_action(m_app, command, rest, m_out, error, handled); handled) return ok;
     const bool ok = run_ui_action(m_app, command, rest, error, handled);
     if (handled) return ok;
     error = "unknown action '" + command + "'";
