@@ -119,18 +119,48 @@ void shadow_renderer::draw_view(const glm::mat4& clip_from_world, const placemen
 void shadow_renderer::update(const std::vector<shadow_light>& lights, const std::vector<shadow_caster>& casters,
                              scene_block& block, std::vector<light_shadow_slot>& slots) {
     slots.assign(lights.size(), light_shadow_slot{});
+    const caster_bounds bounds = note_moved_casters(casters);
+    int unit_px = full_unit_px;
+    const std::vector<std::vector<placement>> placed = place_in_atlas(lights, unit_px);
 
-    // ---- what moved among the casters since the last frame ----
+    m_bound = false;
+    const glm::vec2 atlas_px(m_atlas_size);
+    int next_view = 0;
+    for (std::size_t i = 0; i < lights.size(); ++i) {
+        if (placed[i].empty()) continue;
+        light_state& s = m_lights[lights[i].key];
+        s.seen = true;
+        redraw_light(lights[i], placed[i], unit_px, bounds, casters, s);
+        slots[i] = fill_views(s, unit_px, atlas_px, block, next_view);
+    }
+    block.atlas_texel = glm::vec4(1.0f / atlas_px.x, 1.0f / atlas_px.y, 0.0f, 0.0f);
+
+    for (auto it = m_lights.begin(); it != m_lights.end();) {
+        if (!it->second.seen) {
+            it = m_lights.erase(it);
+        } else {
+            it->second.seen = false;
+            ++it;
+        }
+    }
+    if (m_bound) {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_CULL_FACE);
+    }
+}
+
+shadow_renderer::caster_bounds shadow_renderer::note_moved_casters(const std::vector<shadow_caster>& casters) {
     m_changed_regions.clear();
     // The directional map is fitted across to the solid casters: floors, walls and backdrops are
     // flat and large, and would spread the map's texels over metres where nothing stands. In
     // depth it still spans every caster, so a wall between the light and the figure still shades it.
-    aabb all_casters, solid_casters;
+    caster_bounds out;
     for (const shadow_caster& c : casters) {
-        all_casters.add(c.bounds);
+        out.all.add(c.bounds);
         const glm::vec3 size = c.bounds.max - c.bounds.min;
         const float longest = std::max({size.x, size.y, size.z});
-        if (std::min({size.x, size.y, size.z}) >= 0.02f * longest) solid_casters.add(c.bounds);
+        if (std::min({size.x, size.y, size.z}) >= 0.02f * longest) out.solid.add(c.bounds);
         auto [it, fresh] = m_casters.try_emplace(c.key);
         caster_state& s = it->second;
         s.seen = true;
@@ -155,8 +185,11 @@ void shadow_renderer::update(const std::vector<shadow_light>& lights, const std:
             ++it;
         }
     }
+    return out;
+}
 
-    // ---- placement in the atlas ----
+std::vector<std::vector<shadow_renderer::placement>> shadow_renderer::place_in_atlas(const std::vector<shadow_light>& lights,
+                                                                                     int& unit_px) {
     std::vector<int> wanted;  // indexes into lights
     int units_needed = 0;
     for (std::size_t i = 0; i < lights.size(); ++i) {
@@ -166,7 +199,7 @@ void shadow_renderer::update(const std::vector<shadow_light>& lights, const std:
         wanted.push_back(static_cast<int>(i));
         units_needed += l.type == light_type::point ? 6 : 4;
     }
-    int unit_px = full_unit_px;
+    unit_px = full_unit_px;
     if (units_needed > (atlas_width_px / unit_px) * (atlas_max_height_px / unit_px)) unit_px /= 2;
     const int cols = atlas_width_px / unit_px, max_rows = atlas_max_height_px / unit_px;
     std::vector<char> used(static_cast<std::size_t>(cols * max_rows), 0);
@@ -208,154 +241,141 @@ void shadow_renderer::update(const std::vector<shadow_light>& lights, const std:
     // reallocate the atlas every time.
     const int height = std::max(m_atlas_size.y, ((rows_used * unit_px + full_unit_px - 1) / full_unit_px) * full_unit_px);
     ensure_atlas({atlas_width_px, std::min(height, atlas_max_height_px)});
+    return placed;
+}
 
-    // ---- redraw what is stale ----
-    bool bound = false;
-    auto bind = [&] {
-        if (bound) return;
-        bound = true;
-        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-        glEnable(GL_SCISSOR_TEST);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_CULL_FACE);
-        m_cull_state = 0;
-        glDisable(GL_BLEND);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 2.0f);
-        m_depth->use();
-    };
-    const glm::vec2 atlas_px(m_atlas_size);
-    int next_view = 0;
-    for (std::size_t i = 0; i < lights.size(); ++i) {
-        if (placed[i].empty()) continue;
-        const shadow_light& in = lights[i];
-        const light& l = *in.source;
-        light_state& s = m_lights[in.key];
-        s.seen = true;
-        const int type = static_cast<int>(l.type);
-        const float range = l.range_m;
-        const float spot_angle = l.type == light_type::spot ? l.spot_angle_deg : 0.0f;
-        bool light_changed = type != s.type || range != s.range || spot_angle != s.spot_angle ||
-                             unit_px != s.unit_px || !same_matrix(in.world, s.world) || s.tiles.size() != placed[i].size();
-        for (std::size_t t = 0; !light_changed && t < placed[i].size(); ++t)
-            light_changed = placed[i][t].unit_x != s.tiles[t].unit_x || placed[i][t].unit_y != s.tiles[t].unit_y ||
-                            placed[i][t].units != s.tiles[t].units;
-        // Its map covers every caster: any change anywhere is in a directional light's reach.
-        if (l.type == light_type::directional)
-            light_changed = light_changed || !m_changed_regions.empty() || !(all_casters == s.fitted);
-        aabb reach;
-        if (l.type != light_type::directional) {
-            reach.add(in.position - glm::vec3(range));
-            reach.add(in.position + glm::vec3(range));
-        }
-        const aabb* reach_box = l.type == light_type::directional ? nullptr : &reach;
+void shadow_renderer::bind_for_drawing() {
+    if (m_bound) return;
+    m_bound = true;
+    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    glEnable(GL_SCISSOR_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    m_cull_state = 0;
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    m_depth->use();
+}
 
-        if (light_changed) {
-            s.type = type;
-            s.range = range;
-            s.spot_angle = spot_angle;
-            s.unit_px = unit_px;
-            s.world = in.world;
-            s.tiles = placed[i];
-            s.fitted = all_casters;
-            s.views.clear();
-            const int tile_px = s.tiles[0].units * unit_px;
-            light_shadow_slot slot;
-            if (l.type == light_type::point) {
-                const float near_m = spot_near(range);
-                const float tan_half = static_cast<float>(tile_px) / (static_cast<float>(tile_px) - 2.0f * face_margin_texels);
-                const glm::mat4 proj = glm::perspective(2.0f * std::atan(tan_half), 1.0f, near_m, range);
-                for (const face& f : cube_faces)
-                    s.views.push_back(proj * gl_view_from_scene(scene_look_to(in.position, f.forward, f.up)));
-                slot.texel_scale = 2.0f * tan_half / static_cast<float>(tile_px);
-                slot.soft_radius_texels = soft_radius_face * tile_px / 512.0f;
-            } else if (l.type == light_type::spot) {
-                const float fov = std::clamp(spot_angle + 2.0f, 1.0f, max_spot_shadow_fov_deg);
-                const glm::mat4 proj = gl_perspective(fov, 1.0f, spot_near(range), range);
-                s.views.push_back(proj * gl_view_from_scene(scene_look_to(in.position, in.direction, {0, 1, 0})));
-                slot.texel_scale = 2.0f * std::tan(glm::radians(fov * 0.5f)) / static_cast<float>(tile_px);
-                slot.soft_radius_texels = soft_radius_big * tile_px / 1024.0f;
-            } else {
-                // One orthographic map fitted around every caster, seen along the light.
-                glm::mat4 view(1.0f);
-                glm::mat4 proj(1.0f);
-                float extent = 1.0f;
-                if (!all_casters.empty()) {
-                    const aabb& across = solid_casters.empty() ? all_casters : solid_casters;
-                    const glm::vec3 c = across.center();
-                    const float radius = std::max(glm::length(all_casters.extent()), 1e-3f);
-                    view = gl_view_from_scene(scene_look_to(c - in.direction * radius * 2.0f, in.direction, {0, 1, 0}));
-                    const aabb fit = transform_bounds(view, across);
-                    const aabb depth = transform_bounds(view, all_casters);
-                    const glm::vec3 size = fit.max - fit.min;
-                    extent = std::max(size.x, size.y);
-                    const float pad = extent * 0.03f + 0.02f;
-                    // GL view space looks down -z: near and far are distances, i.e. -z.
-                    proj = glm::ortho(fit.min.x - pad, fit.max.x + pad, fit.min.y - pad, fit.max.y + pad,
-                                      -depth.max.z - pad, -depth.min.z + pad);
-                    extent += 2.0f * pad;
-                }
-                s.views.push_back(proj * view);
-                slot.ortho = true;
-                slot.texel_scale = extent / static_cast<float>(tile_px);
-                // A penumbra of about 1.5 cm whatever the fitted size, within what eight taps cover smoothly.
-                slot.soft_radius_texels = std::clamp(0.015f / std::max(slot.texel_scale, 1e-6f), 1.5f, 5.0f);
+void shadow_renderer::redraw_light(const shadow_light& in, const std::vector<placement>& placed, int unit_px,
+                                   const caster_bounds& bounds, const std::vector<shadow_caster>& casters, light_state& s) {
+    const light& l = *in.source;
+    const int type = static_cast<int>(l.type);
+    const float range = l.range_m;
+    const float spot_angle = l.type == light_type::spot ? l.spot_angle_deg : 0.0f;
+    bool light_changed = type != s.type || range != s.range || spot_angle != s.spot_angle || unit_px != s.unit_px ||
+                         !same_matrix(in.world, s.world) || s.tiles.size() != placed.size();
+    for (std::size_t t = 0; !light_changed && t < placed.size(); ++t)
+        light_changed = placed[t].unit_x != s.tiles[t].unit_x || placed[t].unit_y != s.tiles[t].unit_y ||
+                        placed[t].units != s.tiles[t].units;
+    // Its map covers every caster: any change anywhere is in a directional light's reach.
+    if (l.type == light_type::directional)
+        light_changed = light_changed || !m_changed_regions.empty() || !(bounds.all == s.fitted);
+    aabb reach;
+    if (l.type != light_type::directional) {
+        reach.add(in.position - glm::vec3(range));
+        reach.add(in.position + glm::vec3(range));
+    }
+    const aabb* reach_box = l.type == light_type::directional ? nullptr : &reach;
+
+    if (light_changed) {
+        s.type = type;
+        s.range = range;
+        s.spot_angle = spot_angle;
+        s.unit_px = unit_px;
+        s.world = in.world;
+        s.tiles = placed;
+        s.fitted = bounds.all;
+        fit_views(in, bounds, s);
+        bind_for_drawing();
+        for (std::size_t t = 0; t < s.views.size(); ++t) draw_view(s.views[t], s.tiles[t], unit_px, casters, reach_box);
+        return;
+    }
+    // Only the views (cube faces) that see a change in the light's reach are drawn again.
+    for (std::size_t t = 0; t < s.views.size(); ++t) {
+        const frustum view(s.views[t]);
+        bool stale = false;
+        for (const aabb& r : m_changed_regions)
+            if (r.intersects_sphere(in.position, range) && view.intersects(r)) {
+                stale = true;
+                break;
             }
-            s.slot = slot;
-            bind();
-            for (std::size_t t = 0; t < s.views.size(); ++t) draw_view(s.views[t], s.tiles[t], unit_px, casters, reach_box);
-        } else {
-            // Only the views (cube faces) that see a change in the light's reach are drawn again.
-            for (std::size_t t = 0; t < s.views.size(); ++t) {
-                const frustum view(s.views[t]);
-                bool stale = false;
-                for (const aabb& r : m_changed_regions)
-                    if (r.intersects_sphere(in.position, range) && view.intersects(r)) {
-                        stale = true;
-                        break;
-                    }
-                if (!stale) continue;
-                bind();
-                draw_view(s.views[t], s.tiles[t], unit_px, casters, reach_box);
-            }
-        }
+        if (!stale) continue;
+        bind_for_drawing();
+        draw_view(s.views[t], s.tiles[t], unit_px, casters, reach_box);
+    }
+}
 
-        // ---- this frame's matrices and slot ----
-        light_shadow_slot slot = s.slot;
-        slot.first_view = next_view;
-        for (std::size_t t = 0; t < s.views.size(); ++t) {
-            const placement& tile = s.tiles[t];
-            const float px = static_cast<float>(tile.unit_x * unit_px), py = static_cast<float>(tile.unit_y * unit_px);
-            const float size = static_cast<float>(tile.units * unit_px);
-            glm::mat4 bias(1.0f);
-            bias[0][0] = size * 0.5f / atlas_px.x;
-            bias[1][1] = size * 0.5f / atlas_px.y;
-            bias[2][2] = 0.5f;
-            bias[3] = glm::vec4((px + size * 0.5f) / atlas_px.x, (py + size * 0.5f) / atlas_px.y, 0.5f, 1.0f);
-            block.shadow_matrices[next_view] = bias * s.views[t];
-            block.shadow_rects[next_view] = glm::vec4((px + 0.5f) / atlas_px.x, (py + 0.5f) / atlas_px.y,
-                                                      (px + size - 0.5f) / atlas_px.x, (py + size - 0.5f) / atlas_px.y);
-            ++next_view;
+void shadow_renderer::fit_views(const shadow_light& in, const caster_bounds& bounds, light_state& s) {
+    const light& l = *in.source;
+    const float range = l.range_m;
+    s.views.clear();
+    const int tile_px = s.tiles[0].units * s.unit_px;
+    light_shadow_slot slot;
+    if (l.type == light_type::point) {
+        const float near_m = spot_near(range);
+        const float tan_half = static_cast<float>(tile_px) / (static_cast<float>(tile_px) - 2.0f * face_margin_texels);
+        const glm::mat4 proj = glm::perspective(2.0f * std::atan(tan_half), 1.0f, near_m, range);
+        for (const face& f : cube_faces) s.views.push_back(proj * gl_view_from_scene(scene_look_to(in.position, f.forward, f.up)));
+        slot.texel_scale = 2.0f * tan_half / static_cast<float>(tile_px);
+        slot.soft_radius_texels = soft_radius_face * tile_px / 512.0f;
+    } else if (l.type == light_type::spot) {
+        const float fov = std::clamp(s.spot_angle + 2.0f, 1.0f, max_spot_shadow_fov_deg);
+        const glm::mat4 proj = gl_perspective(fov, 1.0f, spot_near(range), range);
+        s.views.push_back(proj * gl_view_from_scene(scene_look_to(in.position, in.direction, {0, 1, 0})));
+        slot.texel_scale = 2.0f * std::tan(glm::radians(fov * 0.5f)) / static_cast<float>(tile_px);
+        slot.soft_radius_texels = soft_radius_big * tile_px / 1024.0f;
+    } else {
+        // One orthographic map fitted around every caster, seen along the light.
+        glm::mat4 view(1.0f);
+        glm::mat4 proj(1.0f);
+        float extent = 1.0f;
+        if (!bounds.all.empty()) {
+            const aabb& across = bounds.solid.empty() ? bounds.all : bounds.solid;
+            const glm::vec3 c = across.center();
+            const float radius = std::max(glm::length(bounds.all.extent()), 1e-3f);
+            view = gl_view_from_scene(scene_look_to(c - in.direction * radius * 2.0f, in.direction, {0, 1, 0}));
+            const aabb fit = transform_bounds(view, across);
+            const aabb depth = transform_bounds(view, bounds.all);
+            const glm::vec3 size = fit.max - fit.min;
+            extent = std::max(size.x, size.y);
+            const float pad = extent * 0.03f + 0.02f;
+            // GL view space looks down -z: near and far are distances, i.e. -z.
+            proj = glm::ortho(fit.min.x - pad, fit.max.x + pad, fit.min.y - pad, fit.max.y + pad, -depth.max.z - pad,
+                              -depth.min.z + pad);
+            extent += 2.0f * pad;
         }
-        slots[i] = slot;
+        s.views.push_back(proj * view);
+        slot.ortho = true;
+        slot.texel_scale = extent / static_cast<float>(tile_px);
+        // A penumbra of about 1.5 cm whatever the fitted size, within what eight taps cover smoothly.
+        slot.soft_radius_texels = std::clamp(0.015f / std::max(slot.texel_scale, 1e-6f), 1.5f, 5.0f);
     }
-    block.atlas_texel = glm::vec4(1.0f / atlas_px.x, 1.0f / atlas_px.y, 0.0f, 0.0f);
+    s.slot = slot;
+}
 
-    for (auto it = m_lights.begin(); it != m_lights.end();) {
-        if (!it->second.seen) {
-            it = m_lights.erase(it);
-        } else {
-            it->second.seen = false;
-            ++it;
-        }
+light_shadow_slot shadow_renderer::fill_views(const light_state& s, int unit_px, glm::vec2 atlas_px, scene_block& block,
+                                              int& next_view) const {
+    light_shadow_slot slot = s.slot;
+    slot.first_view = next_view;
+    for (std::size_t t = 0; t < s.views.size(); ++t) {
+        const placement& tile = s.tiles[t];
+        const float px = static_cast<float>(tile.unit_x * unit_px), py = static_cast<float>(tile.unit_y * unit_px);
+        const float size = static_cast<float>(tile.units * unit_px);
+        glm::mat4 bias(1.0f);
+        bias[0][0] = size * 0.5f / atlas_px.x;
+        bias[1][1] = size * 0.5f / atlas_px.y;
+        bias[2][2] = 0.5f;
+        bias[3] = glm::vec4((px + size * 0.5f) / atlas_px.x, (py + size * 0.5f) / atlas_px.y, 0.5f, 1.0f);
+        block.shadow_matrices[next_view] = bias * s.views[t];
+        block.shadow_rects[next_view] = glm::vec4((px + 0.5f) / atlas_px.x, (py + 0.5f) / atlas_px.y,
+                                                  (px + size - 0.5f) / atlas_px.x, (py + size - 0.5f) / atlas_px.y);
+        ++next_view;
     }
-    if (bound) {
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_CULL_FACE);
-    }
+    return slot;
 }
 
 void shadow_renderer::release() {

@@ -82,6 +82,23 @@ private:
         bool seen = false;
     };
 
+    struct caster_bounds {
+        aabb all, solid;  // solid: leaves out the flat ones (floors, walls)
+    };
+
+    // Notes in m_changed_regions where casters moved, changed, appeared or vanished.
+    caster_bounds note_moved_casters(const std::vector<shadow_caster>& casters);
+    // Tiles per light (empty: no map), grows the atlas to hold them; unit_px: the cell size chosen.
+    std::vector<std::vector<placement>> place_in_atlas(const std::vector<shadow_light>& lights, int& unit_px);
+    // Draws the light's views again when it changed, else only those that see a changed region.
+    void redraw_light(const shadow_light& in, const std::vector<placement>& placed, int unit_px,
+                      const caster_bounds& bounds, const std::vector<shadow_caster>& casters, light_state& s);
+    // The light's view matrices and filter sizes for its current tiles.
+    void fit_views(const shadow_light& in, const caster_bounds& bounds, light_state& s);
+    // Writes the light's per-view matrices into the block from next_view on; answers its slot.
+    light_shadow_slot fill_views(const light_state& s, int unit_px, glm::vec2 atlas_px, scene_block& block,
+                                 int& next_view) const;
+    void bind_for_drawing();
     void ensure_atlas(glm::ivec2 size);
     void draw_view(const glm::mat4& clip_from_world, const placement& tile, int unit_px,
                    const std::vector<shadow_caster>& casters, const aabb* reach_box);
@@ -97,6 +114,7 @@ private:
     std::uint64_t m_passes = 0;
     int m_cull_state = 0;
     bool m_warned_capacity = false;
+    bool m_bound = false;  // this update has set up the depth pass
 };
 
 }  // namespace lumetta
