@@ -1,0 +1,259 @@
+#include "platform/render/post_shaders.h"
+
+namespace lumetta::post_shaders {
+
+const char* const fullscreen_vs = R"(
+out vec2 v_uv;
+void main() {
+    // One triangle covering the viewport, from the vertex id alone.
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    v_uv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Shared by the passes: lens, depth-of-field blending, bloom threshold.
+const char* const common_glsl = R"(
+uniform vec3 u_lens;       // blur radius = x + y depth (half-res px), largest radius
+uniform vec2 u_threshold;  // bloom threshold (linear), knee
+// Signed blur radius in half-resolution pixels from the stored depth: negative in front of the focus.
+float blur_radius(float d) { return clamp(u_lens.x + u_lens.y * d, -u_lens.z, u_lens.z); }
+// How much of the blurred image replaces the sharp one where the far field is blurred by `radius`
+// and the near field covers `near_alpha`. The half-resolution image itself is about a pixel of
+// blur, so it fades in between half a pixel and two pixels of radius at full resolution.
+float blur_weight(float radius) { return smoothstep(0.25, 1.0, radius); }
+float dof_alpha(float radius, float near_alpha) {
+    float far_alpha = blur_weight(radius);
+    return far_alpha + near_alpha - far_alpha * near_alpha;
+}
+vec3 finite(vec3 c) {
+    // A single bad pixel would otherwise spread over the whole bloom.
+    return clamp(mix(c, vec3(0.0), bvec3(isnan(c.r) || isinf(c.r), isnan(c.g) || isinf(c.g),
+                                         isnan(c.b) || isinf(c.b))), 0.0, 65000.0);
+}
+vec3 above_threshold(vec3 c) {
+    float t = u_threshold.x, knee = u_threshold.y;
+    float brightness = max(c.r, max(c.g, c.b));
+    float soft = clamp(brightness - t + knee, 0.0, 2.0 * knee);
+    soft = soft * soft / (4.0 * knee + 1e-5);
+    return c * (max(brightness - t, soft) / max(brightness, 1e-5));
+}
+)";
+
+// Half resolution colour (2x2 average) with the stronger blur radius of two diagonal depths of the
+// four in alpha: the diagonal meets both rows and both columns, so no depth edge slips through.
+const char* const dof_prefilter_fs = R"(
+uniform sampler2D u_color;
+uniform sampler2D u_depth;
+in vec2 v_uv;
+out vec4 o_color;
+void main() {
+    ivec2 full = textureSize(u_depth, 0);
+    ivec2 base = ivec2(gl_FragCoord.xy) * 2;
+    float r0 = blur_radius(texelFetch(u_depth, base, 0).r);
+    float r1 = blur_radius(texelFetch(u_depth, min(base + ivec2(1, 1), full - 1), 0).r);
+    float r = abs(r1) > abs(r0) ? r1 : r0;
+    vec3 c = texture(u_color, (vec2(base) + 1.0) / vec2(full)).rgb;
+    o_color = vec4(finite(c), r);
+}
+)";
+
+// The largest near-field radius per tile and its neighbour tiles, in two separable passes (rows,
+// then columns), so blur from a near object reaches over the sharper pixels beside it. Two thin
+// passes keep the work spread over threads where one pass over tiny tiles would not.
+const char* const dof_near_fs = R"(
+uniform sampler2D u_src;
+uniform int u_tile;
+out vec4 o_color;
+void main() {
+    ivec2 size = textureSize(u_src, 0);
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    float r = 0.0;
+#ifdef ROWS
+    int lo = max((p.x - 1) * u_tile, 0), hi = min((p.x + 2) * u_tile, size.x);
+    for (int x = lo; x < hi; ++x) r = max(r, -texelFetch(u_src, ivec2(x, p.y), 0).a);
+#else
+    int lo = max((p.y - 1) * u_tile, 0), hi = min((p.y + 2) * u_tile, size.y);
+    for (int y = lo; y < hi; ++y) r = max(r, texelFetch(u_src, ivec2(p.x, y), 0).r);
+#endif
+    o_color = vec4(r, 0.0, 0.0, 1.0);
+}
+)";
+
+// Gather with a disc kernel scaled to the pixel's reach. The far field takes only samples whose
+// own blur reaches this pixel and is no larger than this pixel's, so a sharp subject never smears
+// over the background behind it; the near field takes every near sample that reaches, and its
+// coverage becomes alpha. With bloom on, the same pass also writes bloom's first level from the
+// blurred picture, saving a pass.
+const char* const dof_gather_fs = R"(
+uniform sampler2D u_src;
+uniform sampler2D u_near;
+uniform int u_tile;
+uniform vec3 u_kernel[DOF_TAPS];   // unit disc offset, distance from the centre
+uniform float u_max_lod;
+uniform float u_texel_of_radius;
+in vec2 v_uv;
+layout(location = 0) out vec4 o_color;
+#ifdef BLOOM_OUT
+layout(location = 1) out vec4 o_bloom;
+#endif
+void main() {
+    vec2 texel = 1.0 / vec2(textureSize(u_src, 0));
+    vec4 s0 = textureLod(u_src, v_uv, 0.0);
+    float reach = max(abs(s0.a), texelFetch(u_near, ivec2(gl_FragCoord.xy) / u_tile, 0).r);
+    vec4 result = vec4(s0.rgb, 0.0);
+    if (reach >= 0.25) {
+        float lod = clamp(log2(reach * u_texel_of_radius), 0.0, u_max_lod);
+        vec4 far_sum = vec4(0.0);
+        vec4 near_sum = vec4(0.0);
+        for (int i = 0; i < DOF_TAPS; ++i) {
+            float dist = u_kernel[i].z * reach;
+            vec4 s = textureLod(u_src, v_uv + u_kernel[i].xy * (reach * texel), lod);
+            float far_w = clamp(max(min(s0.a, s.a), 0.0) - dist + 1.0, 0.0, 1.0);
+            float near_w = clamp(-s.a - dist + 1.0, 0.0, 1.0) * blur_weight(-s.a);
+            far_sum += vec4(s.rgb, 1.0) * far_w;
+            near_sum += vec4(s.rgb, 1.0) * near_w;
+        }
+        vec3 far_c = far_sum.rgb / max(far_sum.a, 1e-4);
+        vec3 near_c = near_sum.rgb / max(near_sum.a, 1e-4);
+        float near_alpha = clamp(near_sum.a * (2.0 / float(DOF_TAPS)), 0.0, 1.0);
+        result = vec4(mix(far_c, near_c, near_alpha), near_alpha);
+    }
+    o_color = result;
+#ifdef BLOOM_OUT
+    o_bloom = vec4(above_threshold(mix(s0.rgb, result.rgb, dof_alpha(s0.a, result.a))), 1.0);
+#endif
+}
+)";
+
+// First bloom level at half resolution, when there is no depth of field to produce it: one
+// bilinear tap at the corner of four scene pixels averages them, then the threshold applies.
+const char* const bloom_prefilter_fs = R"(
+uniform sampler2D u_color;
+in vec2 v_uv;
+out vec4 o_color;
+void main() {
+    o_color = vec4(above_threshold(finite(texture(u_color, v_uv).rgb)), 1.0);
+}
+)";
+
+// Next level down: a 4x4 box in four bilinear taps.
+const char* const bloom_down_fs = R"(
+uniform sampler2D u_src;
+in vec2 v_uv;
+out vec4 o_color;
+void main() {
+    vec2 texel = 1.0 / vec2(textureSize(u_src, 0));
+    vec3 sum = texture(u_src, v_uv + texel * vec2(-1.0, -1.0)).rgb;
+    sum += texture(u_src, v_uv + texel * vec2(1.0, -1.0)).rgb;
+    sum += texture(u_src, v_uv + texel * vec2(-1.0, 1.0)).rgb;
+    sum += texture(u_src, v_uv + texel * vec2(1.0, 1.0)).rgb;
+    o_color = vec4(sum * 0.25, 1.0);
+}
+)";
+
+// One level up: this level's own light blended with the coarser result, which four bilinear taps
+// half a texel off its centre upsample into a smooth tent; the blend (from scatter) sets how far
+// the light spreads.
+const char* const bloom_up_fs = R"(
+uniform sampler2D u_fine;
+uniform sampler2D u_coarse;
+uniform float u_blend;
+in vec2 v_uv;
+out vec4 o_color;
+void main() {
+    vec2 t = 0.5 / vec2(textureSize(u_coarse, 0));
+    vec3 c = texture(u_coarse, v_uv + vec2(-t.x, -t.y)).rgb + texture(u_coarse, v_uv + vec2(t.x, -t.y)).rgb +
+             texture(u_coarse, v_uv + vec2(-t.x, t.y)).rgb + texture(u_coarse, v_uv + vec2(t.x, t.y)).rgb;
+    o_color = vec4(mix(texture(u_fine, v_uv).rgb, c * 0.25, u_blend), 1.0);
+}
+)";
+
+// Everything at full resolution in one pass: depth-of-field composite, bloom, the colour pass,
+// vignette, sRGB encoding with a little dither against banding.
+const char* const final_fs = R"(
+uniform sampler2D u_color;
+#ifdef DOF
+uniform sampler2D u_depth;
+uniform sampler2D u_dof;
+#endif
+#ifdef BLOOM
+uniform sampler2D u_bloom_fine;    // the first level, half resolution
+uniform sampler2D u_bloom_coarse;  // everything below it, upsampled
+uniform vec4 u_bloom;              // intensity x tint, blend of the last upsampling step
+#endif
+#ifdef ADJUST
+uniform vec3 u_adjust;        // exposure scale, contrast slope, saturation scale
+#endif
+#ifdef BALANCE
+uniform mat3 u_white;
+#endif
+#ifdef VIGNETTE
+uniform vec3 u_vignette;      // intensity x 3, smoothness x 5, aspect
+#endif
+in vec2 v_uv;
+out vec4 o_color;
+
+vec3 tone_map(vec3 c) {
+    const float start = 0.8 - 0.04;
+    const float desaturation = 0.15;
+    c = max(c, vec3(0.0));
+    float lo = min(c.r, min(c.g, c.b));
+    float offset = lo < 0.08 ? lo - 6.25 * lo * lo : 0.04;
+    c -= offset;
+    float peak = max(c.r, max(c.g, c.b));
+    if (peak < start) return c;
+    const float d = 1.0 - start;
+    float new_peak = 1.0 - d * d / (peak + d - start);
+    c *= new_peak / peak;
+    float g = 1.0 - 1.0 / (desaturation * (peak - new_peak) + 1.0);
+    return mix(c, vec3(new_peak), g);
+}
+
+// The sRGB curve from square roots, within 0.03 of a code value of the exact power: three square
+// roots cost far less than a power on a CPU rasteriser.
+vec3 linear_to_srgb(vec3 c) {
+    c = clamp(c, 0.0, 1.0);
+    vec3 s1 = sqrt(c), s2 = sqrt(s1), s3 = sqrt(s2);
+    vec3 hi = 0.6456959 * s1 + 0.7084425 * s2 - 0.3353698 * s3 - 0.0188064 * c;
+    return mix(hi, c * 12.92, lessThanEqual(c, vec3(0.0031308)));
+}
+
+void main() {
+    vec3 c = texture(u_color, v_uv).rgb;
+#ifdef DOF
+    vec4 dof = texture(u_dof, v_uv);
+    c = mix(c, dof.rgb, dof_alpha(blur_radius(texture(u_depth, v_uv).r), dof.a));
+#endif
+#ifdef BLOOM
+    // The last upsampling step happens here, which saves a half-resolution pass.
+    c += mix(texture(u_bloom_fine, v_uv).rgb, texture(u_bloom_coarse, v_uv).rgb, u_bloom.w) * u_bloom.rgb;
+#endif
+#ifdef ADJUST
+    c *= u_adjust.x;
+#endif
+#ifdef BALANCE
+    c = u_white * c;
+#endif
+#ifdef CONTRAST
+    const float mid_grey = 0.18;
+    c = mid_grey * exp2(log2(max(c, vec3(1.0 / 1048576.0)) / mid_grey) * u_adjust.y);
+#endif
+#ifdef ADJUST
+    float luma = dot(c, vec3(0.2126, 0.7152, 0.0722));
+    c = max(vec3(luma) + u_adjust.z * (c - vec3(luma)), vec3(0.0));
+#endif
+    c = tone_map(c);
+#ifdef VIGNETTE
+    vec2 dist = abs(v_uv - 0.5) * u_vignette.x;
+    dist.x *= u_vignette.z;
+    c *= pow(clamp(1.0 - dot(dist, dist), 0.0, 1.0), u_vignette.y);
+#endif
+    vec3 encoded = linear_to_srgb(c);
+    // Interleaved gradient noise: half a code value either way, fixed per pixel so photos repeat.
+    float n = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    o_color = vec4(encoded + (n - 0.5) / 255.0, 1.0);
+}
+)";
+
+}  // namespace lumetta::post_shaders
