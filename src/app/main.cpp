@@ -1,4 +1,6 @@
 // lumetta: the posing and photo studio, in a window or headless.
+#include <malloc.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -10,6 +12,12 @@
 
 int main(int argc, char** argv) {
     using namespace lumetta;
+    // Pictures, render targets and decoded backdrops are megabytes each. A fixed threshold keeps
+    // every such block in its own mapping, handed back to the system when freed; glibc's sliding
+    // threshold would move them into the heap after the first photo, and a long session would
+    // keep the largest it ever took.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     auto cl = parse_command_line(args, error);

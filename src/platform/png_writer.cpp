@@ -35,6 +35,10 @@ struct scratch {
     }
 };
 
+// Filter buffers up to a working-size picture are kept for the next call; a larger one (an HD
+// photo, 7.8 MB) is freed after its call: photos that size are rare and memory is short.
+constexpr std::size_t kept_filter_bytes = (1333 * 3 + 1) * 600;
+
 // Level 1 is what makes this fast: on a 2400x1080 test picture level 2 saved 5 % of the size for
 // 60 % more time, which a user waiting for the shutter does not want.
 constexpr int compression_level = 1;
@@ -272,6 +276,12 @@ std::vector<std::uint8_t> encode(const std::uint8_t* pixels, int width, int heig
     p = put_chunk(p, "IDAT", nullptr, compressed);
     p = put_chunk(p, "IEND", nullptr, 0);
     file.resize(static_cast<std::size_t>(p - file.data()));
+    if (s.filtered_capacity > kept_filter_bytes) {
+        s.filtered.reset();
+        s.filtered_capacity = 0;
+    }
+    // The bound is about the raw size; a photo compresses to a fraction of it.
+    file.shrink_to_fit();
     return file;
 }
 

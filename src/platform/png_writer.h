@@ -22,7 +22,7 @@ struct png_text {
 // the file is always written top-down. Returns the whole file, or an empty vector when the
 // arguments are unusable (null pixels, a non-positive size, a short stride, a bad keyword) or
 // memory runs out. Safe to call from several threads at once: each thread keeps its own compressor
-// and filter buffer, and keeps them (about 3 bytes a pixel of the largest picture) for the next call.
+// and filter buffer, and keeps them for the next call (the filter buffer only up to a working-size picture).
 std::vector<std::uint8_t> encode_png_rgb(const std::uint8_t* rgb, int width, int height,
                                          std::size_t stride_bytes, bool rows_bottom_up,
                                          const std::vector<png_text>& texts = {});

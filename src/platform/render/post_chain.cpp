@@ -479,6 +479,16 @@ void post_chain::run(const post_inputs& in) {
     glUseProgram(0);
 }
 
+void post_chain::forget_size(glm::ivec2 size) {
+    auto& sizes = m_impl->sizes;
+    for (auto it = sizes.begin(); it != sizes.end(); ++it)
+        if (it->size == size) {
+            it->destroy();
+            sizes.erase(it);
+            return;
+        }
+}
+
 void post_chain::release() {
     impl& m = *m_impl;
     for (auto& t : m.sizes) t.destroy();

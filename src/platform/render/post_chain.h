@@ -42,6 +42,8 @@ public:
     // output framebuffer bound with the viewport on output_rect, and blending, depth, stencil,
     // scissor and face culling off. Intermediate targets are kept for the last few input sizes.
     void run(const post_inputs& in);
+    // Frees the intermediate targets kept for this input size (a photo's, once it is taken).
+    void forget_size(glm::ivec2 size);
     // Frees every GL object; init() may be called again afterwards.
     void release();
 

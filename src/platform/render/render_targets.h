@@ -16,10 +16,17 @@ public:
     ~hdr_target() = default;  // release() with the context current
 
     // samples > 1: the scene is drawn into multisampled buffers and resolve() averages them into
-    // the textures (depth takes one sample: the post chain reads distances, not coverage).
+    // the textures (depth takes one sample: the post chain reads distances, not coverage). Those
+    // buffers hold a band of rows, not the whole picture: a large photo is drawn band by band,
+    // so its samples never all sit in memory at once (at 2400 x 1080 they would be 124 MB).
     bool ensure(glm::ivec2 size, int samples = 1);
-    GLuint fbo() const { return m_ms_fbo ? m_ms_fbo : m_fbo; }  // where the scene is drawn
-    void resolve();
+    // Bands the scene is drawn in (1 without multisampling); band i covers rows band_rows(i).
+    int band_count() const;
+    glm::ivec2 band_rows(int band) const;  // first row, row count
+    // Binds where band `band` is drawn, with the viewport placed so that the whole picture's
+    // projection draws that band's rows.
+    void bind_band(int band);
+    void resolve(int band);
     GLuint color() const { return m_color; }
     GLuint depth() const { return m_depth; }
     glm::ivec2 size() const { return m_size; }
@@ -28,8 +35,10 @@ public:
 private:
     GLuint m_fbo = 0, m_color = 0, m_depth = 0;
     GLuint m_ms_fbo = 0, m_ms_color = 0, m_ms_depth = 0;
+    GLuint m_band_fbo = 0, m_band_color = 0, m_band_depth = 0;  // a resolved band, when there are several
     glm::ivec2 m_size{0};
     int m_samples = 1;
+    int m_band_height = 0;
 };
 
 class color_target {

@@ -1,5 +1,7 @@
 #include "platform/render/renderer.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -481,23 +483,6 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
     const glm::vec3 eye = cam.owner().world_position();
     const frustum fr(view_proj);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, hdr.fbo());
-    glViewport(0, 0, rect.z, rect.w);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDepthMask(GL_TRUE);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    const glm::vec3 clear = srgb_to_linear(glm::clamp(glm::vec3(cam.clear_color), 0.0f, 1.0f));
-    glClearColor(clear.r, clear.g, clear.b, 1.0f);
-    glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-    glActiveTexture(GL_TEXTURE0 + shadow_atlas_unit);
-    glBindTexture(GL_TEXTURE_2D, shadows.atlas());
-    glBindBufferBase(GL_UNIFORM_BUFFER, scene_block_binding, scene_ubo);
-
     // Opaque first, nearest first so that early depth rejects what hides behind; the backdrop and
     // other unlit surfaces after the lit ones; blended surfaces last, farthest first.
     visible.clear();
@@ -522,24 +507,42 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
     std::sort(opaque_end, visible.end(), [](const draw_item* a, const draw_item* b) { return a->sort_key > b->sort_key; });
     const draw_item* const* first = visible.data();
     const draw_item* const* split = first + (opaque_end - visible.begin());
-    draw_list(first, split, view_proj, eye);
-
     lines.clear();
     for (const line_item& l : line_items)
         if (l.layer_bit & cam.culling_mask) lines.add(*l.source, l.world);
-    lines.draw(view_proj, {rect.z, rect.w});
 
-    if (opaque_end != visible.end()) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        draw_list(split, first + visible.size(), view_proj, eye);
-        glDepthMask(GL_TRUE);
+    for (int band = 0; band < hdr.band_count(); ++band) {
+        hdr.bind_band(band);
+        glDisable(GL_SCISSOR_TEST);
         glDisable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        const glm::vec3 clear = srgb_to_linear(glm::clamp(glm::vec3(cam.clear_color), 0.0f, 1.0f));
+        glClearColor(clear.r, clear.g, clear.b, 1.0f);
+        glClearDepth(1.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+        glActiveTexture(GL_TEXTURE0 + shadow_atlas_unit);
+        glBindTexture(GL_TEXTURE_2D, shadows.atlas());
+        glBindBufferBase(GL_UNIFORM_BUFFER, scene_block_binding, scene_ubo);
+        draw_list(first, split, view_proj, eye);
+
+        lines.draw(view_proj, {rect.z, rect.w});
+
+        if (opaque_end != visible.end()) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            draw_list(split, first + visible.size(), view_proj, eye);
+            glDepthMask(GL_TRUE);
+            glDisable(GL_BLEND);
+        }
+        glDisable(GL_CULL_FACE);
+        glBindVertexArray(0);
+        hdr.resolve(band);
     }
-    glDisable(GL_CULL_FACE);
-    glBindVertexArray(0);
-    hdr.resolve();
 
     post_inputs in;
     in.hdr_color = hdr.color();
@@ -552,6 +555,16 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
     in.output_fbo = output_fbo;
     in.output_rect = rect;
     post.run(in);
+    // A multisampled picture is a photo: the next frame is the live view again, and a photo's
+    // targets (with its post chain's, 70 MB at 2400 x 1080) would outweigh the rest of the studio.
+    if (msaa > 1) {
+        hdr.release();
+        post.forget_size({rect.z, rect.w});
+        // The rasteriser frees a texture only once the drawing that reads it is done: finish
+        // now, so the photo's read-back and encoding do not come on top of its targets.
+        glFinish();
+        malloc_trim(0);  // and hand the freed pages back before the picture is read and encoded
+    }
 }
 
 // ---- renderer ----
