@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench_scene.h"
+#include "platform/files.h"
 #include "platform/png_writer.h"
 
 namespace lumetta::bench {
