@@ -1,5 +1,6 @@
 // Scene-description kinds of the engine layer.
 #include "app/component_registry.h"
+#include "core/post_effect_table.h"
 #include "platform/engine.h"
 #include "platform/image_file.h"
 #include "platform/physics/character_controller.h"
@@ -199,44 +200,25 @@ void register_platform_components(component_registry& r) {
                 continue;
             }
             fields e = f.within(*it, "effects." + name);
-            bool active = true;
-            e.value("active", active);
-            if (name == "color") {
-                auto& c = v.profile.color.emplace();
-                c.active = active;
-                e.number("post_exposure", [&](float x) { c.set_post_exposure(x); });
-                e.number("contrast", [&](float x) { c.set_contrast(x); });
-                e.number("saturation", [&](float x) { c.set_saturation(x); });
-            } else if (name == "bloom") {
-                auto& b = v.profile.bloom.emplace();
-                b.active = active;
-                e.number("threshold", [&](float x) { b.set_threshold(x); });
-                e.number("intensity", [&](float x) { b.set_intensity(x); });
-                e.number("scatter", [&](float x) { b.set_scatter(x); });
-                if (e.has("tint")) {
-                    glm::vec4 tint = b.tint();
-                    e.value("tint", tint);
-                    b.set_tint(tint);
-                }
-            } else if (name == "depth") {
-                auto& d = v.profile.depth.emplace();
-                d.active = active;
-                e.number("focus_distance", [&](float x) { d.set_focus_distance(x); });
-                e.number("focal_length", [&](float x) { d.set_focal_length(x); });
-                e.number("aperture", [&](float x) { d.set_aperture(x); });
-            } else if (name == "white") {
-                auto& w = v.profile.white.emplace();
-                w.active = active;
-                e.number("temperature", [&](float x) { w.set_temperature(x); });
-                e.number("tint", [&](float x) { w.set_tint(x); });
-            } else if (name == "vignette") {
-                auto& w = v.profile.vignette.emplace();
-                w.active = active;
-                e.number("intensity", [&](float x) { w.set_intensity(x); });
-                e.number("smoothness", [&](float x) { w.set_smoothness(x); });
-            } else {
+            const post_effect* effect = nullptr;
+            for (const post_effect& candidate : post_effects())
+                if (candidate.key == name) effect = &candidate;
+            if (!effect) {
                 f.error("effects: unknown effect '" + name + "'");
                 continue;
+            }
+            effect->add(v.profile);
+            e.value("active", *effect->active(v.profile));
+            for (const effect_param& param : effect->params) {
+                const char* key = param.key.data();
+                if (param.is_color()) {
+                    if (!e.has(key)) continue;
+                    glm::vec4 c = param.get_color(v.profile);
+                    e.value(key, c);
+                    param.set_color(v.profile, c);
+                } else {
+                    e.number(key, [&](float x) { param.set(v.profile, x); });
+                }
             }
             e.finish();
         }

@@ -1,6 +1,7 @@
 #include "camera/ui_cam.h"
 
 #include "core/bone_angle.h"
+#include "core/post_effect_table.h"
 #include "core/sys.h"
 #include "platform/engine_log.h"
 #include "platform/scene/node.h"
@@ -33,12 +34,11 @@ void ui_cam::remap(const reference_map& refs) {
 
 void ui_cam::on_enable() {
     init();
-    if (!m_volume) return;
-    post();
-    bloom();
-    depth();
-    white();
-    vignette();
+    if (!m_volume) {
+        owner().scene().log().error("camera panel: no post-processing volume; the effect controls stay unbound");
+        return;
+    }
+    bind_effects();
 }
 
 void ui_cam::set_roll(float deg) {
@@ -79,76 +79,50 @@ void ui_cam::init() {
 
 // ---- effects: each switch and slider writes straight into the live profile ----
 
-namespace {
-struct slider_binding {
-    const char* path;
-    float value;
-    std::function<void(float)> set;
-};
-
-void bind_effect(node& panel, const char* toggle_path, bool* active, const std::vector<slider_binding>& sliders) {
-    bind_toggle(control<toggle>(panel, toggle_path), *active, [active](bool on) { *active = on; });
-    for (const auto& s : sliders) bind_slider(control<slider>(panel, s.path), std::nullopt, s.value, s.set);
+void ui_cam::bind_effects() {
+    node& panel = owner();
+    post_profile& profile = m_volume->profile;
+    for (const post_effect& effect : post_effects()) {
+        if (!effect.present(profile)) {
+            panel.scene().log().error("camera panel: the profile has no " + std::string(effect.description) +
+                                      " effect; its controls stay unbound");
+            continue;
+        }
+        bool* active = effect.active(profile);
+        bind_toggle(control<toggle>(panel, "Content/List/" + std::string(effect.panel_row) + "/Toggle"), *active,
+                    [active](bool on) { *active = on; });
+        for (const effect_param& param : effect.params) {
+            const std::string row = "Content/List/" + std::string(param.panel_row);
+            if (param.is_color()) {
+                bind_color_swatch(row + "/color", param);
+            } else {
+                bind_slider(control<slider>(panel, row + "/value"), std::nullopt, param.get(profile),
+                            [&profile, set = param.set](float v) { set(profile, v); });
+            }
+        }
+    }
 }
-}  // namespace
 
-void ui_cam::post() {
-    color_adjustments* e = m_volume->profile.get<color_adjustments>();
-    if (!e) return;
-    bind_effect(owner(), "Content/List/adjustments/Toggle", &e->active,
-                {{"Content/List/post/value", e->post_exposure(), [e](float v) { e->set_post_exposure(v); }},
-                 {"Content/List/contrast/value", e->contrast(), [e](float v) { e->set_contrast(v); }},
-                 {"Content/List/saturation/value", e->saturation(), [e](float v) { e->set_saturation(v); }}});
-}
-
-void ui_cam::bloom() {
-    bloom_effect* e = m_volume->profile.get<bloom_effect>();
-    if (!e) return;
-    bind_effect(owner(), "Content/List/bloom/Toggle", &e->active,
-                {{"Content/List/threshold/value", e->threshold(), [e](float v) { e->set_threshold(v); }},
-                 {"Content/List/intensity/value", e->intensity(), [e](float v) { e->set_intensity(v); }},
-                 {"Content/List/scatter/value", e->scatter(), [e](float v) { e->set_scatter(v); }}});
-    node* swatch_node = owner().find("Content/List/tint/color");
+void ui_cam::bind_color_swatch(const std::string& path, const effect_param& param) {
+    post_profile& profile = m_volume->profile;
+    node* swatch_node = owner().find(path);
     image* swatch = swatch_node ? swatch_node->get<image>() : nullptr;
-    if (swatch) swatch->color = e->tint();
+    if (swatch) swatch->color = param.get_color(profile);
     // The picker's slots are claimed when the swatch opens it, so whichever panel opened it last
     // owns them and the others can't write into each other's targets.
     color_picker* picker = m_color_picker;
-    bind_button(swatch_node ? swatch_node->get<button>() : nullptr, [this, e, swatch, picker] {
+    const auto get = param.get_color;
+    const auto set = param.set_color;
+    bind_button(control<button>(owner(), path), [this, &profile, get, set, swatch, picker] {
         if (!picker) return;
-        picker->on_changed = [e](const glm::vec4& c) { e->set_tint(c); };
-        picker->on_closed = [this, e, swatch] {
+        picker->on_changed = [&profile, set](const glm::vec4& c) { set(profile, c); };
+        picker->on_closed = [this, &profile, get, swatch] {
             owner().set_active(true);
-            if (swatch) swatch->color = e->tint();
+            if (swatch) swatch->color = get(profile);
         };
-        picker->set_color_silently(e->tint());
+        picker->set_color_silently(get(profile));
         picker->owner().set_active(true);
     });
-}
-
-void ui_cam::depth() {
-    depth_of_field* e = m_volume->profile.get<depth_of_field>();
-    if (!e) return;
-    bind_effect(owner(), "Content/List/depth/Toggle", &e->active,
-                {{"Content/List/focus/value", e->focus_distance(), [e](float v) { e->set_focus_distance(v); }},
-                 {"Content/List/focal/value", e->focal_length(), [e](float v) { e->set_focal_length(v); }},
-                 {"Content/List/aperture/value", e->aperture(), [e](float v) { e->set_aperture(v); }}});
-}
-
-void ui_cam::white() {
-    white_balance* e = m_volume->profile.get<white_balance>();
-    if (!e) return;
-    bind_effect(owner(), "Content/List/white/Toggle", &e->active,
-                {{"Content/List/temperature/value", e->temperature(), [e](float v) { e->set_temperature(v); }},
-                 {"Content/List/w_tint/value", e->tint(), [e](float v) { e->set_tint(v); }}});
-}
-
-void ui_cam::vignette() {
-    vignette_effect* e = m_volume->profile.get<vignette_effect>();
-    if (!e) return;
-    bind_effect(owner(), "Content/List/vignette/Toggle", &e->active,
-                {{"Content/List/v_intensity/value", e->intensity(), [e](float v) { e->set_intensity(v); }},
-                 {"Content/List/v_smoothness/value", e->smoothness(), [e](float v) { e->set_smoothness(v); }}});
 }
 
 }  // namespace lumetta

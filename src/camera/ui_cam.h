@@ -2,11 +2,14 @@
 // angle reset, and the five picture effects of the camera's post-processing profile.
 #pragma once
 
+#include <string>
+
 #include "platform/scene/component.h"
 
 namespace lumetta {
 
 class bone_angle;
+struct effect_param;
 class camera;
 class color_picker;
 class slider;
@@ -24,11 +27,9 @@ public:
     void init();
 
 private:
-    void post();
-    void bloom();
-    void depth();
-    void white();
-    void vignette();
+    void bind_effects();
+    // A colour parameter's swatch: shows the colour and opens the shared picker on it.
+    void bind_color_swatch(const std::string& path, const effect_param& param);
     void set_roll(float deg);
     slider* m_rot_slider = nullptr;
     bone_angle* m_cam_angle = nullptr;

@@ -6,6 +6,7 @@
 
 #include "character/girl.h"
 #include "core/bone_angle.h"
+#include "core/post_effect_table.h"
 #include "core/sys.h"
 #include "core/text_forms.h"
 #include "core/ui_cam_rot.h"
@@ -163,8 +164,24 @@ bool read_girl(record_walk& walk, const section_values& v) {
 
 post_profile* full_profile(sys& hub) {
     post_profile* p = hub.m_volume ? &hub.m_volume->profile : nullptr;
-    if (!p || !p->color || !p->bloom || !p->depth || !p->white || !p->vignette) return nullptr;
+    if (!p) return nullptr;
+    for (const post_effect& effect : post_effects())
+        if (!effect.present(*p)) return nullptr;
     return p;
+}
+
+// The camera's height and field of view and the ambient colour, then every effect's switch and
+// parameters in the effect table's order.
+std::vector<record_field> cam_fields() {
+    std::vector<record_field> fields = {{"height", form::number, "the camera height"},
+                                        {"fov", form::number, "the field of view"},
+                                        {"ambient", form::color, "the ambient colour"}};
+    for (const post_effect& effect : post_effects()) {
+        fields.push_back({effect.record, form::flag, effect.words});
+        for (const effect_param& param : effect.params)
+            fields.push_back({param.record, param.is_color() ? form::color : form::number, param.words});
+    }
+    return fields;
 }
 
 bool write_cam(const record_scene& s, std::vector<section_values>& out, std::string& error) {
@@ -178,25 +195,13 @@ bool write_cam(const record_scene& s, std::vector<section_values>& out, std::str
     v.set("height", cam->owner().local_position().y);
     v.set("fov", cam->fov_deg);
     v.set("ambient", s.panel.scene().ambient_color);
-    v.set("color_on", p->color->active);
-    v.set("post_exposure", p->color->post_exposure());
-    v.set("contrast", p->color->contrast());
-    v.set("saturation", p->color->saturation());
-    v.set("bloom_on", p->bloom->active);
-    v.set("bloom_threshold", p->bloom->threshold());
-    v.set("bloom_intensity", p->bloom->intensity());
-    v.set("bloom_scatter", p->bloom->scatter());
-    v.set("bloom_tint", p->bloom->tint());
-    v.set("depth_on", p->depth->active);
-    v.set("focus_distance", p->depth->focus_distance());
-    v.set("focal_length", p->depth->focal_length());
-    v.set("aperture", p->depth->aperture());
-    v.set("white_on", p->white->active);
-    v.set("temperature", p->white->temperature());
-    v.set("white_tint", p->white->tint());
-    v.set("vignette_on", p->vignette->active);
-    v.set("vignette_intensity", p->vignette->intensity());
-    v.set("vignette_smoothness", p->vignette->smoothness());
+    for (const post_effect& effect : post_effects()) {
+        v.set(effect.record, *effect.active(*p));
+        for (const effect_param& param : effect.params) {
+            if (param.is_color()) v.set(param.record, param.get_color(*p));
+            else v.set(param.record, param.get(*p));
+        }
+    }
     return true;
 }
 
@@ -211,25 +216,13 @@ bool read_cam(record_walk& walk, const section_values& v) {
     cam.set_local_position(position);
     hub.m_player_cam->fov_deg = v.number("fov");
     hub.scene().ambient_color = v.color("ambient");
-    p->color->active = v.flag("color_on");
-    p->color->set_post_exposure(v.number("post_exposure"));
-    p->color->set_contrast(v.number("contrast"));
-    p->color->set_saturation(v.number("saturation"));
-    p->bloom->active = v.flag("bloom_on");
-    p->bloom->set_threshold(v.number("bloom_threshold"));
-    p->bloom->set_intensity(v.number("bloom_intensity"));
-    p->bloom->set_scatter(v.number("bloom_scatter"));
-    p->bloom->set_tint(v.color("bloom_tint"));
-    p->depth->active = v.flag("depth_on");
-    p->depth->set_focus_distance(v.number("focus_distance"));
-    p->depth->set_focal_length(v.number("focal_length"));
-    p->depth->set_aperture(v.number("aperture"));
-    p->white->active = v.flag("white_on");
-    p->white->set_temperature(v.number("temperature"));
-    p->white->set_tint(v.number("white_tint"));
-    p->vignette->active = v.flag("vignette_on");
-    p->vignette->set_intensity(v.number("vignette_intensity"));
-    p->vignette->set_smoothness(v.number("vignette_smoothness"));
+    for (const post_effect& effect : post_effects()) {
+        *effect.active(*p) = v.flag(effect.record);
+        for (const effect_param& param : effect.params) {
+            if (param.is_color()) param.set_color(*p, v.color(param.record));
+            else param.set(*p, v.number(param.record));
+        }
+    }
     return true;
 }
 
@@ -364,29 +357,7 @@ const std::vector<record_section>& scene_record_sections() {
           {"left_eye", form::vector, "the left eye angles"},
           {"pose", form::text, "a pose name"}},
          false, write_girl, read_girl},
-        {"cam",
-         {{"height", form::number, "the camera height"},
-          {"fov", form::number, "the field of view"},
-          {"ambient", form::color, "the ambient colour"},
-          {"color_on", form::flag, "the colour adjustments flag"},
-          {"post_exposure", form::number, "the post exposure"},
-          {"contrast", form::number, "the contrast"},
-          {"saturation", form::number, "the saturation"},
-          {"bloom_on", form::flag, "the bloom flag"},
-          {"bloom_threshold", form::number, "the bloom threshold"},
-          {"bloom_intensity", form::number, "the bloom intensity"},
-          {"bloom_scatter", form::number, "the bloom scatter"},
-          {"bloom_tint", form::color, "the bloom tint"},
-          {"depth_on", form::flag, "the depth of field flag"},
-          {"focus_distance", form::number, "the focus distance"},
-          {"focal_length", form::number, "the focal length"},
-          {"aperture", form::number, "the aperture"},
-          {"white_on", form::flag, "the white balance flag"},
-          {"temperature", form::number, "the temperature"},
-          {"white_tint", form::number, "the white balance tint"},
-          {"vignette_on", form::flag, "the vignette flag"},
-          {"vignette_intensity", form::number, "the vignette intensity"},
-          {"vignette_smoothness", form::number, "the vignette smoothness"}},
+        {"cam", cam_fields(),
          false, write_cam, read_cam},
         {"back",
          {{"backdrop", form::text, "a backdrop name"},

@@ -4,11 +4,15 @@
 
 #include "camera/bloom_driver.h"
 #include "camera/ui_cam.h"
+#include "core/post_effect_table.h"
+#include "core/text_forms.h"
+#include "persistence/ui_save.h"
 #include "platform/ui/color_picker.h"
 #include "platform/ui/image.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/toggle.h"
 #include "support/panel_driver.h"
+#include "support/record_fields.h"
 
 namespace lumetta {
 namespace {
@@ -81,6 +85,35 @@ TEST_F(camera_panel, effect_switches_and_sliders_reach_the_profile_and_clamp) {
         sl->set_value(t.value);  // a user change from the slider
         EXPECT_NEAR(t.read(), t.value, 1e-4f) << t.slider;
     }
+}
+
+// The effect table ties each parameter's panel row, profile accessor and record field together:
+// a slider moved on its row shows up in the profile and, under the parameter's name, in the record.
+TEST_F(camera_panel, every_effect_parameter_travels_from_its_slider_to_its_record_field) {
+    post_profile& p = s.vol->profile;
+    ui.show("cam_panel");
+    for (const post_effect& effect : post_effects()) {
+        for (const effect_param& param : effect.params) {
+            if (param.is_color()) continue;  // the tint has its own picker test below
+            slider* sl = ui.get<slider>("cam_panel/Content/List/" + std::string(param.panel_row) + "/value");
+            ASSERT_NE(sl, nullptr) << param.record;
+            const float value = sl->min_value() + 0.37f * (sl->max_value() - sl->min_value());
+            sl->set_value(value);
+            EXPECT_NEAR(param.get(p), value, 1e-3f) << param.record;
+            std::string error;
+            const auto f = ui_save::split_fields(s.save->build_record(error));
+            ASSERT_TRUE(error.empty()) << error;
+            EXPECT_EQ(f[testing::field_position(f, "cam", param.record)], format_float(param.get(p))) << param.record;
+        }
+    }
+}
+
+TEST_F(camera_panel, a_profile_without_an_effect_is_logged_and_the_rest_still_binds) {
+    s.vol->profile.depth.reset();
+    ui.show("cam_panel");
+    EXPECT_TRUE(s.log.contains("camera panel: the profile has no depth of field effect"));
+    ui.get<slider>("cam_panel/Content/List/contrast/value")->set_value(20.0f);
+    EXPECT_EQ(s.vol->profile.color->contrast(), 20.0f);
 }
 
 TEST_F(camera_panel, bloom_tint_picker_belongs_to_the_swatch_that_opened_it) {

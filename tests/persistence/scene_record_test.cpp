@@ -256,9 +256,9 @@ TEST(scene_record, effect_values_from_a_record_are_clamped_to_their_domains) {
     studio_fixture s;
     ASSERT_TRUE(s.save->save("fx"));
     auto f = fields_of(stored(s, "fx"));
-    f[field_position(f, "cam", "bloom_threshold")] = "-1";
-    f[field_position(f, "cam", "focal_length")] = "500";
-    f[field_position(f, "cam", "vignette_smoothness")] = "0.001";
+    f[field_position(f, "cam", "bloom.threshold")] = "-1";
+    f[field_position(f, "cam", "depth.focal_length")] = "500";
+    f[field_position(f, "cam", "vignette.smoothness")] = "0.001";
     std::string text;
     for (std::size_t i = 0; i + 1 < f.size(); ++i) text += f[i] + "|";
     s.store->set_string("fx", text);
