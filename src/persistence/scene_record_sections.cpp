@@ -10,6 +10,7 @@
 #include "core/sys.h"
 #include "core/text_forms.h"
 #include "core/ui_cam_rot.h"
+#include "persistence/scene_record_pose.h"
 #include "persistence/ui_save.h"
 #include "platform/engine_log.h"
 #include "platform/scene/node.h"
@@ -50,7 +51,10 @@ bool write_model(const record_scene& s, std::vector<section_values>& out, std::s
 
 // The name is a field of the section, so a model named like a keyword can't start a section.
 bool read_model(record_walk& walk, const section_values& v) {
-    if (walk.apply) walk.scene.hub.set_model(v.text("name"));
+    if (walk.apply) {
+        walk.scene.hub.set_model(v.text("name"));
+        clear_hand_posing(walk.scene.hub.m_girl);
+    }
     walk.current = model_named(walk.scene.hub, v.text("name"), walk.current);
     return true;
 }
@@ -370,6 +374,28 @@ const std::vector<record_section>& scene_record_sections() {
         {"face",
          {{"index", form::integer, "a blend-shape index"}, {"weight", form::number, "a blend-shape weight"}},
          true, write_face, read_face},
+        // What was posed by hand, on the current model, and the outfit switch: written only when
+        // there is something, every field a name that is never a keyword or a number.
+        {"pose_joint",
+         {{"name", form::text, "a joint name"},
+          {"x", form::number, "the joint's x angle"},
+          {"y", form::number, "the joint's y angle"},
+          {"z", form::number, "the joint's z angle"}},
+         false, write_pose_joints, read_pose_joint},
+        {"pose_hand",
+         {{"side", form::integer, "a hand side", 0, 1, "a hand side 0 (left) or 1 (right)"},
+          {"thumb", form::number, "the thumb's curl"},
+          {"index", form::number, "the index finger's curl"},
+          {"middle", form::number, "the middle finger's curl"},
+          {"ring", form::number, "the ring finger's curl"},
+          {"pinky", form::number, "the little finger's curl"}},
+         false, write_pose_hands, read_pose_hand},
+        {"pose_hips",
+         {{"x", form::number, "the hips offset x"},
+          {"y", form::number, "the hips offset y"},
+          {"z", form::number, "the hips offset z"}},
+         false, write_pose_hips, read_pose_hips},
+        {"outfit", {{"on", form::flag, "the outfit switch"}}, false, write_outfit, read_outfit},
         {"pre_player",
          {{"rig_position", form::vector, "the camera rig position"},
           {"angles", form::vector, "the camera angles"},

@@ -1,5 +1,7 @@
 #include "persistence/ui_save.h"
 
+#include "persistence/scene_record_pose.h"
+
 #include "core/bone_angle.h"
 #include "character/girl.h"
 #include "core/panel_layout.h"
@@ -9,6 +11,7 @@
 #include "core/ui_double_select.h"
 #include "core/ui_input.h"
 #include "persistence/scene_record_layout.h"
+#include "persistence/scene_record_pose.h"
 #include "persistence/scene_record_walk.h"
 #include "platform/engine.h"
 #include "platform/engine_log.h"
@@ -108,6 +111,7 @@ bool ui_save::apply_record(const std::string& text, std::string& error) {
     if (!walk_scene_record(fields, *hub, *this, false, error)) return false;
     hub->remove_child(hub->m_light_root);
     if (girl* g = get_girl()) g->restart_blend();
+    reset_posing_and_outfit({*hub, *this}, get_girl());
     return walk_scene_record(fields, *hub, *this, true, error);
 }
 
