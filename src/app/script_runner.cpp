@@ -11,6 +11,7 @@
 #include "photo/show_cam.h"
 #include "persistence/ui_save.h"
 #include "platform/persistent_store.h"
+#include "studio/edit_history.h"
 
 namespace lumetta {
 
@@ -66,6 +67,8 @@ int script_runner::run_text(const std::string& text) {
         if (m_app.services().quit_requested()) return 0;
         m_app.frame();
         if (m_app.services().quit_requested()) return 0;  // the press this frame delivered quit
+        // A line is one gesture: what it changed is one step of the edit history.
+        if (edit_history* history = m_app.history()) history->close_gesture();
     }
     return 0;
 }
@@ -131,6 +134,21 @@ bool script_runner::run_line(const std::string& line, std::string& error) {
         }
         if (command == "record-save") panel->save(rest);
         else panel->load(rest);
+        return true;
+    }
+    if (command == "undo" || command == "redo") {
+        if (!rest.empty()) {
+            error = command + " takes nothing after it";
+            return false;
+        }
+        edit_history* history = m_app.history();
+        if (!history) {
+            error = "the scene has no edit history";
+            return false;
+        }
+        // Nothing to go to is no failure of the line, as a press of a dimmed button is none.
+        const bool moved = command == "undo" ? history->undo() : history->redo();
+        if (!moved) m_app.log().info(command + ": nothing to " + command);
         return true;
     }
     if (command == "shot" || command == "scene-shot") {

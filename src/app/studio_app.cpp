@@ -8,6 +8,7 @@
 #include "persistence/ui_save.h"
 #include "platform/persistent_store.h"
 #include "platform/ui/ui_event_system.h"
+#include "studio/edit_history.h"
 
 namespace lumetta {
 
@@ -73,6 +74,10 @@ bool studio_app::init(glm::ivec2 native_size) {
 }
 
 void studio_app::frame(float dt_s) { m_world->step(dt_s); }
+
+edit_history* studio_app::history() const {
+    return m_scene_root ? m_scene_root->get_in_children<edit_history>(true) : nullptr;
+}
 
 sys* studio_app::hub() const { return m_scene_root ? m_scene_root->get_in_children<sys>(true) : nullptr; }
 

@@ -15,6 +15,7 @@
 
 namespace lumetta {
 
+class edit_history;
 class persistent_store;
 class sys;
 class ui_save;
@@ -35,6 +36,7 @@ public:
     persistent_store& store() { return *m_store; }
     sys* hub() const;
     ui_save* save_panel() const;
+    edit_history* history() const;  // null when the scene has none
     // Pointer, key and text input for the interface, delivered in the world's input phase.
     ui_event_system& ui_events() { return *m_events; }
     const command_line& options() const { return m_cl; }

@@ -11,6 +11,7 @@
 #include "platform/scene/render_components.h"
 #include "platform/ui/joystick.h"
 #include "platform/ui/label.h"
+#include "studio/edit_history.h"
 #include "studio/ui_player.h"
 
 namespace lumetta {
@@ -42,6 +43,13 @@ void register_studio_components(component_registry& r) {
         else if (channel == "channel_google" || channel.empty()) s.m_channel = e_channel::channel_google;
         else f.error("m_channel '" + channel + "' is not channel_china or channel_google");
     });
+    // Sits on the hub's node.
+    r.add<edit_history>("edit_history", [](edit_history& h, fields& f) {
+        int depth = static_cast<int>(h.m_depth);
+        f.value("m_depth", depth);
+        if (depth < 1) f.error("m_depth must be at least 1");
+        else h.m_depth = static_cast<std::size_t>(depth);
+    });
     // ---- main view ----
     r.add<ui_player>("ui_player", [](ui_player& p, fields& f) {
         f.component_ref("m_player_cam", p.m_player_cam);
@@ -57,6 +65,7 @@ void register_studio_components(component_registry& r) {
         f.component_ref("m_ui_back", p.m_ui_back, false);
         f.node_ref("m_hd_select", p.m_hd_select_node, false);
         f.node_ref("m_ui_debug", p.m_ui_debug, false);
+        f.component_ref("m_history", p.m_history, false);
         // The look-around surface that hands its taps to this view (its m_ui_player).
         ui_cam_rot* look = nullptr;
         f.component_ref("m_ui_cam_rot", look);

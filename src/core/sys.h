@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -69,6 +70,12 @@ public:
     void remove_child(node* obj);
     // Shows or hides the main view (its tool bar, joystick and look-around); no main view, no-op.
     void show_main_view(bool on);
+    // Takes a light out of the set (the light editor's delete, a record load). When something
+    // keeps removed lights (the edit history, to bring them back as the same nodes) it gets the
+    // node; otherwise the node is destroyed.
+    void remove_light(node& light_node);
+    void clear_lights();  // every light of the set, the same way
+    std::function<bool(node&)> m_keep_removed_light;
     light* add_light(light_type type);
     light* add_light(int id);
     light* add_light_by_type_number(int type_number);  // the record's numbers; other numbers: null

@@ -27,7 +27,8 @@ namespace {
 // then simply not found, where a pointer would dangle (or, reused, name another light).
 light* light_on(const world& w, std::uint64_t node_id) {
     node* n = node_id ? w.find_node(node_id) : nullptr;
-    return n && !n->destroy_pending() ? n->get<light>() : nullptr;
+    // A light taken out of the set may live on, hidden, for the edit history: it is gone all the same.
+    return n && !n->destroy_pending() && n->active_in_hierarchy() ? n->get<light>() : nullptr;
 }
 
 template <class T>
@@ -123,7 +124,8 @@ void ui_light::init(light* l) {
     bind_button(control<button>(panel, "Content/List/delect"), with_light([this](light& t) {
                     node& doomed = t.owner();
                     if (m_careful_pos && m_careful_pos->m_target == &doomed) m_careful_pos->owner().set_active(false);
-                    scene().destroy(&doomed);
+                    if (sys* hub = sys::_instance) hub->remove_light(doomed);
+                    else scene().destroy(&doomed);
                     owner().set_active(false);
                 }));
     bind_button(control<button>(panel, "close"), [this] { owner().set_active(false); });

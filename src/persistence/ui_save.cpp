@@ -109,7 +109,7 @@ bool ui_save::apply_record(const std::string& text, std::string& error) {
     std::vector<std::string> fields = split_fields(text);
     if (fields.size() <= 1) fields = split_fields(m_temp);
     if (!walk_scene_record(fields, *hub, *this, false, error)) return false;
-    hub->remove_child(hub->m_light_root);
+    hub->clear_lights();
     if (girl* g = get_girl()) g->restart_blend();
     reset_posing_and_outfit({*hub, *this}, get_girl());
     return walk_scene_record(fields, *hub, *this, true, error);

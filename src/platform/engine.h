@@ -64,6 +64,8 @@ private:
 struct input_state {
     std::set<char> keys_held;  // upper-case letters
     int touch_count = 0;
+    // Counts the releases that left nothing held: each one ends a gesture.
+    std::uint64_t gestures_ended = 0;
     bool key(char c) const { return keys_held.count(c) != 0; }
 };
 

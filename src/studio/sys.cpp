@@ -138,6 +138,23 @@ void sys::remove_child(node* obj) {
     for (node* c : children) scene().destroy(c);
 }
 
+void sys::remove_light(node& light_node) {
+    // The light may sit below the node the set holds; the whole node leaves.
+    node* top = &light_node;
+    while (top->parent() && m_light_root && top->parent() != m_light_root) top = top->parent();
+    if (!top->parent()) top = &light_node;
+    if (m_keep_removed_light && m_keep_removed_light(*top)) return;
+    scene().destroy(top);
+}
+
+void sys::clear_lights() {
+    if (!m_light_root) return;
+    std::vector<node*> lights;
+    for (const auto& c : m_light_root->children())
+        if (!c->destroy_pending()) lights.push_back(c.get());
+    for (node* n : lights) remove_light(*n);
+}
+
 light* sys::add_light(light_type type) {
     switch (type) {
         case light_type::spot: return add_light(1);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "background/ui_back.h"
+#include "lighting/careful_pos.h"
 #include "lighting/ui_light.h"
 #include "persistence/ui_save.h"
 #include "platform/engine.h"
@@ -17,7 +18,9 @@
 #include "platform/ui/button.h"
 #include "platform/ui/joystick.h"
 #include "platform/ui/pointer_handler.h"
+#include "platform/ui/image.h"
 #include "platform/ui/slider.h"
+#include "studio/edit_history.h"
 
 namespace lumetta {
 
@@ -39,6 +42,7 @@ void ui_player::start() {
 
     node* height_node = view.find("height/value");
     slider* height = height_node ? height_node->get<slider>() : nullptr;
+    m_height = height;
     if (!height) missing("height/value", "slider");
     else if (m_player_cam) {
         // The range is the scene's; the slider starts at the camera's height when the view starts.
@@ -63,6 +67,67 @@ void ui_player::start() {
     tool("tool/photo", [this] { autosave(); show(m_hd_select_node); });
     tool("tool/save", [this] { autosave(); show(m_ui_save ? &m_ui_save->owner() : nullptr); });
     tool("tool/debug", [this] { show(m_ui_debug); });
+    // Undo and redo never autosave: the store keeps what the person last saved or the last panel
+    // opening wrote.
+    tool("history/undo", [this] {
+        if (m_history) m_history->undo();
+    });
+    tool("history/redo", [this] {
+        if (m_history) m_history->redo();
+    });
+    if (m_history)
+        m_history->m_on_restored = [this](const scene_state& before, const scene_state& after) {
+            show_restored(before, after);
+        };
+    show_history_availability();
+}
+
+void ui_player::show_history_availability() {
+    const bool can[2] = {m_history && m_history->undo_count() > 0, m_history && m_history->redo_count() > 0};
+    const char* paths[2] = {"history/undo/icon", "history/redo/icon"};
+    for (int i = 0; i < 2; ++i) {
+        node* n = owner().find(paths[i]);
+        if (image* icon = n ? n->get<image>() : nullptr) icon->icon_color.a = can[i] ? 1.0f : 0.35f;
+    }
+}
+
+void ui_player::show_restored(const scene_state& before, const scene_state& after) {
+    if (m_height && m_player_cam) m_height->set_value_silently(m_player_cam->owner().local_position().y);
+    // These panels read the scene whenever they show: showing them again brings their controls up to date.
+    for (node* panel : {m_cam_node, m_ui_girl_node, m_ui_add_light_node})
+        if (panel && panel->active_self()) {
+            panel->set_active(false);
+            panel->set_active(true);
+        }
+    if (m_ui_back && m_ui_back->owner().active_self()) m_ui_back->init();
+
+    careful_pos* pad = m_light ? m_light->m_careful_pos : nullptr;
+    // A pad aimed at a light that left the set would move nothing anyone sees.
+    if (pad && pad->owner().active_self() && pad->m_target && !pad->m_target->active_in_hierarchy())
+        pad->owner().set_active(false);
+    if (!m_light) return;
+    if (light* bound = m_light->live_light()) {
+        if (m_light->owner().active_self()) m_light->init(bound);  // the same light, its values read again
+        return;
+    }
+    // One light back that was not there before: the deletion undone (or the addition redone) shows
+    // the light in its editor, as the gesture that removed it had it.
+    const light_state* returned = nullptr;
+    int count = 0;
+    for (const light_state& l : after.lights) {
+        bool was_there = false;
+        for (const light_state& b : before.lights) was_there = was_there || b.node_id == l.node_id;
+        if (!was_there) {
+            returned = &l;
+            ++count;
+        }
+    }
+    if (count != 1) return;
+    node* n = scene().find_node(returned->node_id);
+    light* l = n ? n->get_in_children<light>(true) : nullptr;
+    if (!l) return;
+    hide_all();
+    m_light->init(l);
 }
 
 void ui_player::update() {
@@ -82,6 +147,8 @@ void ui_player::update() {
     const glm::vec3 v = m_player_cam->owner().local_rotation() * -m * m_move_speed;
     m_characterController->simple_move(v);
 }
+
+void ui_player::late_update() { show_history_availability(); }
 
 void ui_player::hide_all() {
     hide(m_light_node);
@@ -123,6 +190,7 @@ void ui_player::remap(const reference_map& refs) {
     refs.fix(m_ui_back);
     refs.fix(m_hd_select_node);
     refs.fix(m_ui_debug);
+    refs.fix(m_history);
     refs.fix(m_picked_light);
 }
 

@@ -1,6 +1,6 @@
 // The main view: walks the camera rig with the joystick or the W, S, A, D keys, sets the camera
-// height from its slider, opens the editing panels from the tool bar (autosaving first), and opens
-// the light editor on a light tapped in the 3D view.
+// height from its slider, opens the editing panels from the tool bar (autosaving first), opens
+// the light editor on a light tapped in the 3D view, and undoes and redoes edits.
 #pragma once
 
 #include "core/ui_cam_rot.h"
@@ -10,6 +10,9 @@ namespace lumetta {
 
 class camera;
 class character_controller;
+class edit_history;
+class slider;
+struct scene_state;
 class joystick;
 class light;
 class ui_back;
@@ -38,12 +41,14 @@ public:
     ui_back* m_ui_back = nullptr;
     node* m_hd_select_node = nullptr;      // photo quality chooser
     node* m_ui_debug = nullptr;
+    edit_history* m_history = nullptr;     // optional: without it the undo and redo buttons do nothing
 
     // The light the last tap picked, for the light editor to bind; null when it had none.
     light* m_picked_light = nullptr;
 
     void start() override;   // binds the height slider and the tool bar, once
     void update() override;  // the walk
+    void late_update() override;  // dims undo or redo while there is nothing to go to
     void remap(const reference_map& refs) override;
 
     // Hides the light editor, the camera panel, the character panel and the light list; the
@@ -51,9 +56,14 @@ public:
     void hide_all();
     // A tap on the look-around surface: a light under it opens the light editor on that light.
     void on_tap(const pointer_event& e) override;
+    // After an undo or redo: the controls that show restored values read them again, and a light
+    // that came back (a deletion undone) has the light editor opened on it.
+    void show_restored(const scene_state& before, const scene_state& after);
 
 private:
     void autosave();
+    void show_history_availability();
+    slider* m_height = nullptr;
 };
 
 }  // namespace lumetta

@@ -102,6 +102,25 @@ void node::set_parent(node* new_parent, bool keep_world) {
     refresh_running();
 }
 
+std::size_t node::sibling_index() const {
+    if (!m_parent) return 0;
+    const auto& siblings = m_parent->m_children;
+    for (std::size_t i = 0; i < siblings.size(); ++i)
+        if (siblings[i].get() == this) return i;
+    return 0;
+}
+
+void node::set_sibling_index(std::size_t i) {
+    if (!m_parent) return;
+    auto& siblings = m_parent->m_children;
+    const std::size_t from = sibling_index();
+    const std::size_t to = std::min(i, siblings.size() - 1);
+    if (from == to) return;
+    std::unique_ptr<node> self = std::move(siblings[from]);
+    siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(from));
+    siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(to), std::move(self));
+}
+
 node* node::find(std::string_view path) const {
     const node* at = this;
     while (!path.empty() && at) {

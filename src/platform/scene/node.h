@@ -48,6 +48,9 @@ public:
     node* create_child(std::string name);
     // Moves this node under new_parent (appended last); keep_world keeps its world transform.
     void set_parent(node* new_parent, bool keep_world = false);
+    std::size_t sibling_index() const;
+    // Moves the node to position i among its siblings (clamped to the last); a root stays put.
+    void set_sibling_index(std::size_t i);
     // Hangs a detached subtree (a fresh copy) under this node, last, and starts what it holds.
     node* adopt(std::unique_ptr<node> child);
     // "a/b/c" below this node by names; the first match at every step; null when absent.

@@ -20,7 +20,7 @@ public:
     float corner_radius = 0.0f;  // units
     // UTF-8 glyph(s) from the UI font, drawn centred; "@name" draws a built-in vector icon instead
     // (camera, model, light, backdrop, photo, save, load, debug, close, plus, minus, check, trash,
-    // back, next, up, down, reset, face, pose, list, move, adjust, eye).
+    // back, next, up, down, reset, face, pose, list, move, adjust, eye, undo, redo).
     std::string icon;
     glm::vec4 icon_color{1.0f};
     float icon_px = 0.0f;        // units; 0 picks 60 % of the rectangle's height

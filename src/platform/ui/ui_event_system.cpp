@@ -98,6 +98,7 @@ void ui_event_system::reset() {
     m_touch_count = 0;
     m_engine.input.keys_held.clear();
     m_engine.input.touch_count = 0;
+    ++m_engine.input.gestures_ended;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -129,6 +130,10 @@ void ui_event_system::deliver() {
         } catch (...) {
             m_world.log().error("UI input handler failed with an unknown error");
         }
+        // A release that leaves no pointer down and no key held ends the gesture: whatever the
+        // handlers did since the first press belongs together.
+        const bool release = ev.what == kind::up || ev.what == kind::key_up;
+        if (release && !m_pointer_down && m_engine.input.keys_held.empty()) ++m_engine.input.gestures_ended;
     }
 }
 

@@ -107,6 +107,13 @@ bool draw_vector_icon(ImDrawList& list, std::string_view name, ImVec2 centre, fl
         d.arc(0.0f, 0.0f, 0.34f, -0.35f * pi, 1.25f * pi);
         const float a = -0.35f * pi;
         d.arrow_head(std::cos(a) * 0.34f, std::sin(a) * 0.34f, -std::sin(a), std::cos(a), 0.2f);
+    } else if (name == "undo" || name == "redo") {
+        // A hook over the top, its arrow pointing down at the side it turns back to.
+        const float k = name == "undo" ? 1.0f : -1.0f;
+        const float cx = 0.04f * k, cy = 0.1f, r = 0.3f;
+        d.arc(cx, cy, r, -pi, 0.0f);
+        d.line(cx + r * k, cy, cx + r * k, cy + 0.22f);
+        d.arrow_head(cx - r * k, cy + 0.02f, 0.0f, 1.0f, 0.18f);
     } else if (name == "list") {
         for (float y : {-0.26f, 0.0f, 0.26f}) {
             d.dot(-0.34f, y, 0.05f);
