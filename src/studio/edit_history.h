@@ -22,7 +22,7 @@ class sys;
 
 class edit_history : public component_base<edit_history> {
 public:
-    static constexpr std::size_t default_depth = 128;
+    static constexpr std::size_t default_depth = 200;
     std::size_t m_depth = default_depth;  // steps kept; past it the oldest goes
 
     // Adds a section to every state from now on, for edits the built-in sections don't know. The

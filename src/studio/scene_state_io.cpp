@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "character/bone_angle.h"
+#include "core/bone_angle.h"
 #include "character/girl.h"
 #include "core/sys.h"
 #include "core/ui_cam_rot.h"

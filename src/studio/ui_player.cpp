@@ -106,8 +106,8 @@ void ui_player::show_restored(const scene_state& before, const scene_state& afte
     if (pad && pad->owner().active_self() && pad->m_target && !pad->m_target->active_in_hierarchy())
         pad->owner().set_active(false);
     if (!m_light) return;
-    if (light* bound = m_light->live_light()) {
-        if (m_light->owner().active_self()) m_light->init(bound);  // the same light, its values read again
+    if (light* bound = m_light->live_light(); bound && m_light->owner().active_self()) {
+        m_light->init(bound);  // the same light, its values read again
         return;
     }
     // One light back that was not there before: the deletion undone (or the addition redone) shows
