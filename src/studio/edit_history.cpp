@@ -2,6 +2,8 @@
 
 #include <unordered_set>
 
+#include "character/girl.h"
+#include "character/girl_pose.h"
 #include "core/sys.h"
 #include "platform/engine.h"
 #include "platform/engine_log.h"
@@ -21,6 +23,32 @@ void edit_history::start() {
         m_park->set_active(false);
     }
     if (sys* h = hub()) h->m_keep_removed_light = [this](node& n) { return keep_removed_light(n); };
+    if (!m_poses_added) {
+        m_poses_added = true;
+        add_part<std::vector<pose_state>>("hand-made poses", [this] { return capture_poses(); },
+                                          [this](const std::vector<pose_state>& p) { restore_poses(p); });
+    }
+}
+
+// Every model keeps its own joint edits, hand shapes and hips offset across a model switch.
+std::vector<pose_state> edit_history::capture_poses() const {
+    std::vector<pose_state> out;
+    if (const sys* h = hub())
+        for (const girl* g : h->m_girls) {
+            const girl_pose* p = g ? g->owner().get<girl_pose>() : nullptr;
+            out.push_back(p ? p->capture() : pose_state{});
+        }
+    return out;
+}
+
+void edit_history::restore_poses(const std::vector<pose_state>& poses) {
+    const sys* h = hub();
+    if (!h) return;
+    for (std::size_t i = 0; i < poses.size() && i < h->m_girls.size(); ++i) {
+        girl_pose* p = h->m_girls[i] ? h->m_girls[i]->owner().get<girl_pose>() : nullptr;
+        if (p && !(p->capture() == poses[i]) && !p->apply(poses[i]))
+            scene().log().error("edit history: the pose of '" + h->m_girls[i]->owner().name() + "' was refused");
+    }
 }
 
 void edit_history::on_destroy() {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "character/pose_state.h"
 #include "platform/scene/component.h"
 #include "studio/scene_state_io.h"
 
@@ -71,6 +72,8 @@ private:
     void go_to(const scene_state& target);
     // Destroys kept lights no step and no current state names any more.
     void forget_unreachable_lights();
+    std::vector<pose_state> capture_poses() const;
+    void restore_poses(const std::vector<pose_state>& poses);
 
     std::vector<state_part> m_parts;
     std::deque<step> m_undo;
@@ -79,6 +82,7 @@ private:
     bool m_settled_once = false;
     std::uint64_t m_gestures_seen = 0;
     node* m_park = nullptr;
+    bool m_poses_added = false;
 };
 
 }  // namespace lumetta

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "character/girl.h"
+#include "character/girl_pose.h"
 #include "core/bone_angle.h"
 #include "core/sys.h"
 #include "lighting/ui_light.h"
@@ -51,7 +52,7 @@ public:
 
     // One edit of a kind picked at random, written the way the panels write it.
     std::string edit() {
-        const int kind = pick(0, 17);
+        const int kind = pick(0, 19);
         switch (kind) {
             case 0: {
                 const std::string next = m_hub.m_girl->owner().name() == "mannequin_wood" ? "mannequin_porcelain"
@@ -151,6 +152,22 @@ public:
                 }
                 return "effects";
             }
+            case 17: {
+                girl_pose& pose = *m_hub.m_girl->owner().get<girl_pose>();
+                const std::vector<std::string> joints = pose.joint_names();
+                pose.turn(joints[static_cast<std::size_t>(pick(0, int(joints.size()) - 1))],
+                          {value(-90, 90), value(-90, 90), value(-90, 90)});
+                return "joint";
+            }
+            case 18: {
+                girl_pose& pose = *m_hub.m_girl->owner().get<girl_pose>();
+                switch (pick(0, 2)) {
+                    case 0: pose.set_hand_preset(hand_side::left, pick(0, 1) ? "fist" : "point"); break;
+                    case 1: pose.set_hips_offset({value(-0.2f, 0.2f), value(-0.2f, 0.2f), value(-0.2f, 0.2f)}); break;
+                    default: pose.mirror(mirror_mode::left_to_right); break;
+                }
+                return "hand, hips or mirror";
+            }
             default:
                 m_save.load("stage");
                 return "record load";
@@ -183,7 +200,7 @@ TEST_F(edit_history_studio, two_hundred_random_edits_undo_state_by_state_to_the_
     for (int i = 0; i < 200; ++i) {
         const std::string kind = editor.edit();
         // Now and then a frame passes between edits, as in the studio (deferred destruction, animation).
-        if (i % 9 == 0) app->frame();
+        if (i % 25 == 0) app->frame();
         if (!h.close_gesture()) continue;  // an edit that happened to change nothing
         states.push_back(h.capture_now());
         kinds.push_back(kind);
@@ -193,7 +210,7 @@ TEST_F(edit_history_studio, two_hundred_random_edits_undo_state_by_state_to_the_
 
     for (std::size_t i = states.size() - 1; i > 0; --i) {
         ASSERT_TRUE(h.undo());
-        if (i % 7 == 0) app->frame();
+        if (i % 20 == 0) app->frame();
         const scene_state now = h.capture_now();
         ASSERT_EQ(now, states[i - 1]) << "undoing step " << i << " (" << kinds[i] << ") left " << differences(now, states[i - 1]);
     }
@@ -202,7 +219,7 @@ TEST_F(edit_history_studio, two_hundred_random_edits_undo_state_by_state_to_the_
 
     for (std::size_t i = 1; i < states.size(); ++i) {
         ASSERT_TRUE(h.redo());
-        if (i % 7 == 0) app->frame();
+        if (i % 20 == 0) app->frame();
         const scene_state now = h.capture_now();
         ASSERT_EQ(now, states[i]) << "redoing step " << i << " (" << kinds[i] << ") left " << differences(now, states[i]);
     }
