@@ -12,13 +12,17 @@ bool cvs::load(const resources& res, const std::string& file, engine_log& log) {
     if (!text) {
         log.error("table resource '" + file + "' not found under " + res.root().string());
         m_grid.clear();
+        m_faults.clear();
         return false;
     }
     load_text(*text);
     return true;
 }
 
-void cvs::load_text(const std::string& text) { m_grid = parse_csv(text); }
+void cvs::load_text(const std::string& text) {
+    m_faults.clear();
+    m_grid = parse_csv(text, &m_faults);
+}
 
 int cvs::row_length(int y) const {
     return y >= 0 && y < get_length() ? static_cast<int>(m_grid[static_cast<std::size_t>(y)].size()) : 0;

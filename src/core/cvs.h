@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/csv_reader.h"
+
 namespace lumetta {
 
 class resources;
@@ -26,11 +28,14 @@ public:
     std::optional<std::vector<std::int32_t>> get_ints(int y, int x) const;
     std::optional<std::vector<float>> get_floats(int y, int x) const;
     std::int32_t get_length() const { return static_cast<std::int32_t>(m_grid.size()); }
+    // The lines whose quotes broke, found by the last load; each cost that line only.
+    const std::vector<csv_fault>& faults() const { return m_faults; }
     // Cells actually present in row y (the reader keeps ragged rows as they are).
     int row_length(int y) const;
 
 private:
     std::vector<std::vector<std::string>> m_grid;
+    std::vector<csv_fault> m_faults;
 };
 
 }  // namespace lumetta

@@ -55,6 +55,10 @@ void sys::on_destroy() {
 void sys::load_language_table(const std::string& text) {
     cvs table;
     table.load_text(text);
+    for (const csv_fault& f : table.faults())
+        scene().log().error("language table line " + std::to_string(f.line) + ": " + f.what +
+                            "; that line's text ends there, the lines after it are read as usual");
+    const std::size_t before = m_Languages.size();
     for (int i = 1; i < table.get_length(); ++i) {
         // A short row or a number that is not integer text is skipped; an empty number cell
         // reads as "0" and so files the row under 0.
@@ -74,6 +78,10 @@ void sys::load_language_table(const std::string& text) {
         row.m_values = {table.get(i, 1), table.get(i, 2), table.get(i, 3)};
         m_Languages[row.m_id] = std::move(row);
     }
+    if (table.get_length() <= 1 || m_Languages.size() == before)
+        scene().log().error(table.get_length() == 0 ? "the language table is empty; every text reads null"
+                                                    : "the language table holds no texts below its header; every "
+                                                      "text reads null");
 }
 
 std::string sys::get_language(std::int32_t id) const {

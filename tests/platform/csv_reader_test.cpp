@@ -37,7 +37,7 @@ TEST(csv_reader, table_of_cases) {
         {"text after a closing quote is kept", "\"ab\"cd,e", {{"abcd", "e"}}},
         {"space before a quote makes it text", " \"a\",b", {{" \"a\"", "b"}}},
         {"spaces are kept", " a , b ", {{" a ", " b "}}},
-        {"unterminated quote takes the rest", "a,\"b,c\nd", {{"a", "b,c\nd"}}},
+        {"unterminated quote ends with its line", "a,\"b,c\nd", {{"a", "b,c"}, {"d"}}},
         {"lone quote", "\"", {{""}}},
         {"BOM skipped", "\xEF\xBB\xBFid,en\n1,x", {{"id", "en"}, {"1", "x"}}},
         {"BOM only at the start", "a\n\xEF\xBB\xBF" "b", {{"a"}, {"\xEF\xBB\xBF" "b"}}},
@@ -45,6 +45,31 @@ TEST(csv_reader, table_of_cases) {
         {"NUL bytes are text", std::string("a\0b,c", 5), {{std::string("a\0b", 3), "c"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_csv(c.text), c.rows) << c.name;
+}
+
+// A broken quote costs its own line and nothing after it, and the line is reported.
+TEST(csv_reader, a_broken_quote_loses_only_its_line_and_names_it) {
+    struct {
+        const char* name;
+        std::string text;
+        grid rows;
+        std::vector<int> lines;
+    } cases[] = {
+        {"never closed", "id,en\n1,\"one\n2,two\n3,three\n", {{"id", "en"}, {"1", "one"}, {"2", "two"}, {"3", "three"}}, {2}},
+        {"closed by a later cell's opening quote", "id,en\n1,\"one\n2,two\n3,\"th,ree\"\n4,four",
+         {{"id", "en"}, {"1", "one"}, {"2", "two"}, {"3", "th,ree"}, {"4", "four"}}, {2}},
+        {"after a good multi-line cell, CRLF", "1,\"a\r\nb\"\r\n2,\"x\r\n3,y\r\n",
+         {{"1", "a\r\nb"}, {"2", "x"}, {"3", "y"}}, {3}},
+        {"two broken lines", "1,\"a\n2,\"b\n3,c", {{"1", "a"}, {"2", "b"}, {"3", "c"}}, {1, 2}},
+        {"a good table reports nothing", "1,\"a,b\",\"l1\nl2\"\n2,c", {{"1", "a,b", "l1\nl2"}, {"2", "c"}}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<csv_fault> faults;
+        EXPECT_EQ(parse_csv(c.text, &faults), c.rows) << c.name;
+        std::vector<int> lines;
+        for (const auto& f : faults) lines.push_back(f.line);
+        EXPECT_EQ(lines, c.lines) << c.name;
+    }
 }
 
 // The language table's shape: a header, then number and three texts per line.

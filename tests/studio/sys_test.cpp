@@ -66,6 +66,30 @@ TEST(hub_language, table_lookup_by_language_with_null_for_missing_and_bad_rows_s
     EXPECT_TRUE(s.log.contains("line 7"));
 }
 
+TEST(hub_language, a_broken_quote_costs_its_line_only_and_is_logged_and_an_empty_table_is_an_error) {
+    studio_fixture s;
+    s.hub->m_Language_id = e_Language::en;
+    s.hub->load_language_table(
+        "id,cn,tw,en\n"
+        "10043,背景,背景,Backdrop\n"
+        "10057,点光源,點光源,\"Point light\n"
+        "10058,聚光灯,聚光燈,Spot light\n"
+        "10300,名称,名稱,\"A name can't contain \"\"|\"\".\"\n"
+        "10062,载入,載入,Load\n");
+    EXPECT_EQ(s.hub->get_language(10043), "Backdrop");
+    EXPECT_EQ(s.hub->get_language(10057), "Point light");
+    EXPECT_EQ(s.hub->get_language(10058), "Spot light");
+    EXPECT_EQ(s.hub->get_language(10300), "A name can't contain \"|\".");
+    EXPECT_EQ(s.hub->get_language(10062), "Load");
+    EXPECT_TRUE(s.log.contains("error: language table line 3: a quote")) << s.log.recent().back();
+
+    for (const char* table : {"", "id,cn,tw,en\n"}) {
+        studio_fixture empty;
+        empty.hub->load_language_table(table);
+        EXPECT_TRUE(empty.log.contains("error: the language table")) << "'" << table << "'";
+    }
+}
+
 TEST(hub_models, set_model_shows_one_and_an_unknown_name_hides_all) {
     studio_fixture s;
     s.hub->set_model("porcelain");
