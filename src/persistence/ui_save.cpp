@@ -85,7 +85,11 @@ bool ui_save::save(const std::string& name) {
         log.error("save '" + name + "': " + error + "; nothing saved");
         return false;
     }
-    std::string list = store->get_string(store_keys::save_list);
+    const std::string old_list = store->get_string(store_keys::save_list);
+    const bool had_list = store->has_key(store_keys::save_list);
+    const bool had_record = store->has_key(name);
+    const std::string old_record = store->get_string(name);
+    std::string list = old_list;
     bool listed = false;
     for (const auto& entry : split_fields(list))
         if (entry == name) listed = true;
@@ -93,7 +97,15 @@ bool ui_save::save(const std::string& name) {
     store->set_string(store_keys::save_list, list);
     store->set_string(name, record);
     if (!store->save()) {
-        log.error("save '" + name + "': the store could not write it to permanent storage");
+        // The store keeps unsaved writes for a later save to retry; a save that failed must leave
+        // no trace instead, or the panel would list a name the store never held.
+        auto restore = [&](const std::string& key, bool had, const std::string& value) {
+            if (had) store->set_string(key, value);
+            else store->delete_key(key);
+        };
+        restore(store_keys::save_list, had_list, old_list);
+        restore(name, had_record, old_record);
+        log.error("save '" + name + "': the store could not write it to permanent storage; nothing saved");
         return false;
     }
     log.info("saved " + name + ": " + record);

@@ -2,6 +2,11 @@
 // whole studio built from assets/, with its store in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <memory>
 
 #include "app/script_ui_actions.h"
@@ -178,6 +183,44 @@ TEST_F(save_panel, the_studios_own_store_keys_are_refused_as_names_and_old_saves
     EXPECT_EQ(entries(), std::vector<std::string>({"lumetta/old", "temp_101"}));
     ASSERT_TRUE(panel().load("lumetta/old"));
     EXPECT_EQ(record_now(), staged);
+}
+
+TEST_F(save_panel, a_save_the_disk_refuses_leaves_no_trace_but_its_message) {
+    open_panel();
+    const std::string list_before = app->store().get_string("list");
+    // In a child, whose files may not grow: the store's writes fail as on a full disk.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        rlimit none = limit;
+        none.rlim_cur = 0;
+        if (::setrlimit(RLIMIT_FSIZE, &none) != 0) ::_exit(77);
+        press("Content/List/save");
+        type_name("lost");
+        press("plane/ok");
+        if (!name_dialog().active_self()) ::_exit(2);
+        if (name_dialog_message() != hub().get_language(ui_save::text_save_failed)) ::_exit(3);
+        if (app->store().has_key("lost") || app->store().get_string("list") != list_before) ::_exit(4);
+        press("plane/close");
+        press("close");
+        open_panel();
+        for (const auto& e : entries())
+            if (e == "lost") ::_exit(5);
+        // Room again: the next save stores its own name and nothing of the failed one.
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        press("Content/List/save");
+        type_name("kept");
+        press("plane/ok");
+        if (app->store().get_string("list") != list_before + "kept|" || app->store().has_key("lost")) ::_exit(6);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot limit the file size here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2 dialog closed, 3 no message, 4 stored, 5 listed, 6 trace at the next save";
 }
 
 TEST_F(save_panel, saving_again_under_a_listed_name_replaces_the_record_and_keeps_one_entry) {
