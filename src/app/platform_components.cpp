@@ -2,6 +2,7 @@
 #include "app/component_registry.h"
 #include "core/post_effect_table.h"
 #include "platform/engine.h"
+#include "platform/engine_log.h"
 #include "platform/image_file.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/collider.h"
@@ -105,12 +106,14 @@ material material_from(const json& j, fields& parent) {
         else if (key == "double_sided") flag(m.double_sided);
         else if (key == "blend") flag(m.blend);
         else if (key == "texture") {
+            // A picture that is missing or damaged leaves the surface plain (a wall of the set
+            // without its paper), logged; the studio still starts.
             const std::string name = v.get<std::string>();
             auto file = parent.services().resources.resolve(name);
             std::string error;
-            if (!file) parent.error("material texture '" + name + "' not found");
+            if (!file) parent.services().log().error("material texture '" + name + "' not found; drawn without it");
             else if (auto img = load_image_file(*file, error)) m.base_color_texture = img;
-            else parent.error(error);
+            else parent.services().log().error("material texture '" + name + "': " + error + "; drawn without it");
         } else if (key == "floats") {
             bool ok = v.is_object();
             for (auto f = v.begin(); ok && f != v.end(); ++f)

@@ -280,7 +280,9 @@ private:
             const std::string name = e["name"].get<std::string>();
             auto file = m_engine.resources.resolve(folder + e["file"].get<std::string>());
             if (!file) {
-                error(where + ": backdrop '" + name + "': image file not found");
+                // One lost picture must not keep the studio from starting: the catalogue goes without it.
+                m_engine.log().error(where + ": backdrop '" + name + "': picture '" + e["file"].get<std::string>() +
+                                     "' not found; the catalogue leaves it out");
                 continue;
             }
             const float w = number_or(e, "width", 16.0f, catalog), h = number_or(e, "height", 9.0f, catalog);

@@ -6,6 +6,10 @@
 #include "platform/engine_log.h"
 #include "platform/scene/render_components.h"
 #include "platform/scene/world.h"
+#include "platform/png_writer.h"
+#include "support/studio_fixture.h"
+
+#include <fstream>
 
 namespace lumetta {
 namespace {
@@ -109,6 +113,34 @@ TEST_F(scene_description, values_of_the_wrong_json_type_are_reported_by_name) {
         EXPECT_NE(joined(r).find(t.expected), std::string::npos) << t.text << "\n" << joined(r);
         EXPECT_EQ(r.root, nullptr);
     }
+}
+
+// A lost or damaged picture costs that picture only: the studio starts, the log says what is missing.
+TEST_F(scene_description, a_missing_backdrop_or_damaged_wall_picture_is_logged_and_the_scene_still_builds) {
+    testing::temp_folder assets;
+    std::filesystem::create_directories(assets.path() / "backdrops");
+    std::filesystem::create_directories(assets.path() / "set");
+    const std::uint8_t rgb[4 * 4 * 3] = {};
+    const std::vector<std::uint8_t> png = encode_png_rgb(rgb, 4, 4, 12, false);
+    std::ofstream(assets.path() / "backdrops" / "here.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    std::ofstream(assets.path() / "set" / "wall.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size() / 2));
+    std::ofstream(assets.path() / "backdrops" / "catalog.json")
+        << R"([{"name": "here", "file": "here.png"}, {"name": "gone", "file": "gone.jpg"}])";
+    services.resources = resources(assets.path());
+
+    auto r = build(R"({"nodes": [{"name": "background", "backdrop_catalog": {"catalog": "backdrops/catalog.json"},
+      "children": [{"name": "studio", "children": [{"name": "plane", "components": [{"type": "mesh_renderer",
+        "mesh": {"quad": [10, 6]}, "material": {"kind": "backdrop", "texture": "set/wall.png"}}]}]}]}]})");
+    ASSERT_TRUE(r.ok) << joined(r);
+    node* back = r.root->find("background");
+    EXPECT_NE(back->find("here"), nullptr);
+    EXPECT_EQ(back->find("gone"), nullptr);
+    EXPECT_NE(back->find("studio/plane"), nullptr);
+    EXPECT_EQ(back->find("studio/plane")->get<mesh_renderer>()->materials[0].base_color_texture, nullptr);
+    EXPECT_TRUE(log.contains("backdrop 'gone': picture 'gone.jpg' not found"));
+    EXPECT_TRUE(log.contains("material texture 'set/wall.png'"));
 }
 
 TEST_F(scene_description, an_optional_reference_may_be_absent) {
