@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the layouts of the background, catalogue, position pad, camera, colour picker, light and photo panels
-(assets/scene/ui/*.json) from one set of style rules, so every panel looks and measures the same.
+(assets/scene/ui/*.json), and pose mode's panel from one set of style rules, so every panel looks and measures the same.
 Units are working-resolution pixels (600 high)."""
 import json, os, sys
 
@@ -355,10 +355,55 @@ def photo_panel():
             "children": [root, show_root]}
 
 
+HAND_PRESETS = ["relaxed", "fist", "open", "point", "grip", "pinch"]
+FINGERS = ["thumb", "index", "middle", "ring", "pinky"]
+
+
+def button_grid(name, ids, names, per_row=3, height=44):
+    """Small buttons in rows of per_row, each with its own caption."""
+    w = (ROW_W - 8 * (per_row - 1)) // per_row
+    rows = (len(names) + per_row - 1) // per_row
+    children = []
+    for i, (n, text_id) in enumerate(zip(names, ids)):
+        x, y = (i % per_row) * (w + 8), -(i // per_row) * (height + 8)
+        b = button(n, text_id, size=(w, height), anchor=[0, 1], pivot=[0, 1], pos=[x, y])
+        b["children"][0]["components"][1]["font_px"] = 16
+        children.append(b)
+    return {"name": name, "components": [rect(size=[ROW_W, rows * (height + 8) - 8])], "children": children}
+
+
+def hand_section(side, caption_id):
+    """One hand: its shapes as buttons, then a curl slider per finger with its value."""
+    panel_name = "posing_panel"
+    rows = [text(side + "_caption", caption_id, 18, ACCENT, size=[ROW_W, 28]),
+            button_grid(side, list(range(11309, 11315)), HAND_PRESETS)]
+    for i, finger in enumerate(FINGERS):
+        rows.append(value_row(panel_name, "curl" + side[-2:] + "_" + finger, 11315 + i, 0, 1, "value"))
+    return rows
+
+
+def pose_panel():
+    """Pose mode's panel: the selected joint's angles, reset, mirror, and both hands."""
+    name = "posing_panel"
+    rows = [
+        {"name": "joint", "components": [rect(size=[ROW_W, 30]), {"type": "label", "text": "", "font_px": 20, "color": ACCENT, "align": "left"}]},
+        xyz_value_row(name, "angles", 11322, [(-180, 180)] * 3),
+        button_grid("joint_tools", [11302, 11303], ["reset_joint", "reset_all"], per_row=2),
+        text("mirror_caption", 11323, 16, DIM, size=[ROW_W, 24]),
+        button_grid("mirror", [11304, 11305, 11306], ["left_to_right", "right_to_left", "flip"]),
+    ]
+    rows += hand_section("hand_L", 11307)
+    rows += hand_section("hand_R", 11308)
+    p = opaque(panel(name, 11300, rows))
+    p["components"].append({"type": "ui_pose_panel"})
+    return p
+
+
 def main(out):
     os.makedirs(out, exist_ok=True)
     files = {"background": background_panels(), "position_pad": [pad()], "camera": [camera_panel()], "color_picker": [picker()],
-             "lights": [light_list(), light_editor()], "photo": [hd_select(), photo_panel()]}
+             "lights": [light_list(), light_editor()], "photo": [hd_select(), photo_panel()],
+             "pose": [pose_panel()]}
     for name, nodes in files.items():
         with open(os.path.join(out, name + ".json"), "w", encoding="utf-8") as f:
             json.dump(nodes, f, ensure_ascii=False, indent=1)

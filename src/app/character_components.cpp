@@ -7,9 +7,12 @@
 #include "character/ui_face.h"
 #include "character/ui_girl.h"
 #include "character/ui_model.h"
+#include "character/pose_markers.h"
 #include "character/ui_pose.h"
+#include "character/ui_pose_panel.h"
 #include "character/ui_poser.h"
 #include "core/bone_angle.h"
+#include "platform/ui/button.h"
 #include "platform/ui/toggle.h"
 #include "platform/scene/render_components.h"
 #include "platform/ui/layout.h"
@@ -46,7 +49,13 @@ void register_character_components(component_registry& r) {
         f.value("m_models", m.m_models);
     });
     r.add<ui_poser>("ui_poser", [](ui_poser& p, fields& f) { f.node_ref("m_list", p.m_list); });
-    r.add<ui_pose>("ui_pose", [](ui_pose&, fields&) {});
+    r.add<ui_pose>("ui_pose", [](ui_pose& p, fields& f) {
+        f.node_ref("m_panel", p.m_panel, false);
+        f.component_ref("m_switch", p.m_switch, false);
+        f.component_ref("m_tool", p.m_tool, false);
+    });
+    r.add<ui_pose_panel>("ui_pose_panel", [](ui_pose_panel&, fields&) {});
+    r.add<pose_markers>("pose_markers", [](pose_markers&, fields&) {});
     r.add<ui_face>("ui_face", [](ui_face& p, fields& f) { f.component_ref("m_list", p.m_list); });
 }
 

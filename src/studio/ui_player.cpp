@@ -4,6 +4,9 @@
 #include <string>
 
 #include "background/ui_back.h"
+#include "character/girl_pose.h"
+#include "character/joint_pick.h"
+#include "character/ui_pose.h"
 #include "lighting/careful_pos.h"
 #include "lighting/ui_light.h"
 #include "persistence/ui_save.h"
@@ -164,6 +167,17 @@ void ui_player::on_tap(const pointer_event& e) {
     const glm::ivec2 resolution = services ? services->screen.resolution() : glm::ivec2(1067, 600);
     const ray r = m_player_cam->screen_point_to_ray(e.position, resolution);
     const auto hit = physics::ray_cast(scene(), r);
+    // In pose mode a tap picks a joint, unless a light lies nearer along the same ray.
+    if (ui_pose* pose = scene().root().get_in_children<ui_pose>(true); pose && pose->m_on) {
+        if (const girl_pose* figure = pose->current_pose()) {
+            const auto joint = pick_joint(*figure, r.origin, r.direction);
+            const bool light_nearer = hit && hit->node->tag() == light_tag && (!joint || hit->distance < joint->distance);
+            if (joint && !light_nearer) {
+                pose->select(joint->joint);
+                return;
+            }
+        }
+    }
     if (!hit || hit->node->tag() != light_tag) return;
     hide_all();
     // The light sits on the collider's node or the nearest ancestor that has one; without one the

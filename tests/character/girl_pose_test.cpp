@@ -13,7 +13,11 @@
 #include "character/girl_pose.h"
 #include "character/hand_shape.h"
 #include "character/limb_ik.h"
+#include "character/ui_pose.h"
+#include "platform/engine.h"
+#include "platform/scene/render_components.h"
 #include "core/sys.h"
+#include "studio/ui_player.h"
 #include "platform/scene/node.h"
 #include "support/running_studio.h"
 
@@ -288,6 +292,65 @@ TEST_F(free_posing, script_lines_pose_read_back_and_fail_on_a_joint_the_model_la
     for (const char* bad : {"turn tail 1 2 3", "joint tail", "read-joint tail", "reach elbow 0 1 0", "hand middle fist",
                             "turn head 1 2", "mirror up", "pose maybe", "turn head 1 NaN 3"})
         EXPECT_EQ(runner.run_text(bad), 2) << bad;
+}
+
+}  // namespace
+}  // namespace lumetta
+
+namespace lumetta {
+namespace {
+
+struct pose_mode_view : testing::running_studio {
+    ui_pose& mode() { return *app->scene().root().get_in_children<ui_pose>(true); }
+    girl_pose& pose() { return *mode().current_pose(); }
+    glm::vec2 on_screen(const std::string& joint) {
+        const glm::ivec2 res = app->services().screen.resolution();
+        const glm::vec3 p = sys::_instance->m_player_cam->world_to_screen_point(pose().joint(joint)->world_position(), res);
+        return {p.x, p.y};
+    }
+    void tap(glm::vec2 p) { act("tap", std::to_string(p.x) + " " + std::to_string(p.y)); }
+};
+
+TEST_F(pose_mode_view, the_pose_tool_enters_pose_mode_a_tap_picks_the_joint_under_it_and_the_sliders_turn_it) {
+    press("tool/pose");
+    ASSERT_TRUE(mode().m_on);
+    node* panel = mode().m_panel;
+    ASSERT_TRUE(panel && panel->active_in_hierarchy());
+    for (const char* joint : {"hand_R", "shin_L", "head"}) {
+        // Aim a little off the joint along its bone, where only that bone's volume lies.
+        tap(on_screen(joint));
+        EXPECT_EQ(mode().m_selected, joint);
+    }
+    tap(on_screen("head") + glm::vec2(600.0f, 0.0f));  // empty backdrop: the selection stays
+    EXPECT_EQ(mode().m_selected, "head");
+    tap(on_screen("lower_arm_L"));
+    ASSERT_EQ(mode().m_selected, "lower_arm_L");
+    slide("posing_panel/Content/List/angles/X", 70.0f);
+    EXPECT_NEAR(pose().capture().joints.at("lower_arm_L").x, 70.0f, 0.01f);
+    slide("posing_panel/Content/List/angles/X", -40.0f);  // an elbow does not bend backwards
+    EXPECT_EQ(pose().capture().joints.at("lower_arm_L").x, 0.0f);
+    press("posing_panel/Content/List/hand_R/fist");
+    EXPECT_EQ(pose().capture().hands[1], hand_shape::preset("fist"));
+    press("posing_panel/close");
+    EXPECT_FALSE(mode().m_on);
+    EXPECT_TRUE(mode().m_selected.empty());
+    // A light nearer than the figure along the tap still opens the light editor.
+    press("tool/pose");
+    light* lamp = sys::_instance->add_light(light_type::point);
+    const glm::vec3 cam = sys::_instance->m_player_cam->owner().world_position();
+    const glm::vec3 chest = pose().joint("chest")->world_position();
+    lamp->owner().set_world_position(chest + 0.4f * (cam - chest));
+    app->frame();
+    const glm::ivec2 res = app->services().screen.resolution();
+    const glm::vec3 at_lamp = sys::_instance->m_player_cam->world_to_screen_point(lamp->owner().world_position(), res);
+    tap({at_lamp.x, at_lamp.y});
+    EXPECT_TRUE(mode().m_selected.empty());
+    EXPECT_EQ(sys::_instance->m_ui_player->m_picked_light, lamp);
+    press("light_panel/close");
+    press("posing_panel/close");
+    // Out of pose mode a tap on the figure picks nothing.
+    tap(on_screen("head"));
+    EXPECT_TRUE(mode().m_selected.empty());
 }
 
 }  // namespace

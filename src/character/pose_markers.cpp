@@ -1,0 +1,86 @@
+#include "character/pose_markers.h"
+
+#include <cmath>
+#include <string>
+
+#include "character/girl_pose.h"
+#include "character/hand_shape.h"
+#include "character/ui_pose.h"
+#include "core/sys.h"
+#include "platform/scene/node.h"
+#include "platform/scene/render_components.h"
+#include "platform/scene/world.h"
+
+namespace lumetta {
+
+namespace {
+constexpr glm::vec4 marker_color{0.93f, 0.93f, 0.95f, 0.9f};
+constexpr glm::vec4 selected_color{0.98f, 0.62f, 0.30f, 1.0f};
+constexpr glm::vec4 axis_colors[3] = {{0.95f, 0.3f, 0.3f, 1.0f}, {0.35f, 0.9f, 0.4f, 1.0f}, {0.35f, 0.55f, 1.0f, 1.0f}};
+
+bool is_finger(const std::string& joint) {
+    return hand_shape::is_finger_joint(joint, hand_side::left) || hand_shape::is_finger_joint(joint, hand_side::right);
+}
+
+void circle(std::vector<glm::vec3>& out, const glm::vec3& centre, const glm::vec3& u, const glm::vec3& v, float r) {
+    out.resize(pose_markers::ring_points);
+    for (int i = 0; i < pose_markers::ring_points; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / pose_markers::ring_points;
+        out[static_cast<std::size_t>(i)] = centre + r * (std::cos(a) * u + std::sin(a) * v);
+    }
+}
+}  // namespace
+
+float pose_markers::gizmo_radius_m(const std::string& joint) { return is_finger(joint) ? 0.035f : 0.11f; }
+
+line_renderer* pose_markers::make_ring(const char* name) {
+    node* n = owner().create_child(name);
+    n->set_layer(gizmo_layer);
+    auto& r = n->add_component<line_renderer>();
+    r.loop = true;
+    r.world_space = true;
+    r.width_px = 2.0f;
+    return &r;
+}
+
+void pose_markers::start() { owner().set_layer(gizmo_layer); }
+
+void pose_markers::update() {
+    const sys* hub = sys::_instance;
+    const ui_pose* mode = scene().root().get_in_children<ui_pose>(true);
+    girl_pose* pose = mode ? mode->current_pose() : nullptr;
+    const bool on = mode && mode->m_on && pose && hub && hub->m_player_cam;
+    for (auto* m : m_markers) m->owner().set_active(false);
+    for (auto* r : m_rings) r->owner().set_active(false);
+    if (!on) return;
+
+    const glm::quat view = hub->m_player_cam->owner().world_rotation();
+    const glm::vec3 right = view * glm::vec3(1, 0, 0), up = view * glm::vec3(0, 1, 0);
+    const auto names = pose->joint_names();
+    while (m_markers.size() < names.size()) m_markers.push_back(make_ring("marker"));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const node* j = pose->joint(names[i]);
+        line_renderer* m = m_markers[i];
+        const bool selected = names[i] == mode->m_selected;
+        circle(m->points, j->world_position(), right, up, is_finger(names[i]) ? 0.006f : 0.018f);
+        m->color = selected ? selected_color : marker_color;
+        m->width_px = selected ? 3.0f : 2.0f;
+        m->owner().set_active(true);
+    }
+
+    const node* j = mode->m_selected.empty() ? nullptr : pose->joint(mode->m_selected);
+    if (!j) return;
+    while (m_rings.size() < 3) m_rings.push_back(make_ring("gizmo_ring"));
+    const glm::quat frame = j->parent() ? j->parent()->world_rotation() : glm::quat(1, 0, 0, 0);
+    const glm::vec3 axis[3] = {frame * glm::vec3(1, 0, 0), frame * glm::vec3(0, 1, 0), frame * glm::vec3(0, 0, 1)};
+    const float r = gizmo_radius_m(mode->m_selected);
+    for (int a = 0; a < 3; ++a) {
+        line_renderer* ring = m_rings[static_cast<std::size_t>(a)];
+        circle(ring->points, j->world_position(), axis[(a + 1) % 3], axis[(a + 2) % 3], r);
+        ring->color = axis_colors[a];
+        ring->width_px = 3.0f;
+        ring->owner().set_active(true);
+    }
+}
+
+}  // namespace lumetta
