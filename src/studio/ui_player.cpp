@@ -23,6 +23,9 @@
 #include "platform/ui/pointer_handler.h"
 #include "platform/ui/image.h"
 #include "platform/ui/slider.h"
+#include "platform/ui/ui_root.h"
+#include "photo/ui_photo.h"
+#include "core/sys.h"
 #include "studio/edit_history.h"
 
 namespace lumetta {
@@ -96,13 +99,21 @@ void ui_player::show_history_availability() {
 
 void ui_player::show_restored(const scene_state& before, const scene_state& after) {
     if (m_height && m_player_cam) m_height->set_value_silently(m_player_cam->owner().local_position().y);
-    // These panels read the scene whenever they show: showing them again brings their controls up to date.
-    for (node* panel : {m_cam_node, m_ui_girl_node, m_ui_add_light_node})
-        if (panel && panel->active_self()) {
+    // The panels read the scene whenever they show: showing the open ones again brings their controls
+    // up to date. Bottom first, so they stack as they did. Dialogs are left alone (a typed name would
+    // lose its focus), and so is the photo panel, whose showing takes over the screen.
+    const sys* hub = sys::_instance;
+    if (node* ui = hub ? hub->m_ui_root : nullptr) {
+        for (node* panel : panels_in_stacking_order(*ui)) {
+            // The view itself and the look-around surface under it stay where they are.
+            if (!panel->active_self() || panel == &owner() || panel->get<ui_cam_rot>() || panel->get<ui_photo>()) continue;
+            const panel_order* order = panel->get<panel_order>();
+            if (order && order->layer != 0) continue;
             panel->set_active(false);
             panel->set_active(true);
         }
-    if (m_ui_back && m_ui_back->owner().active_self()) m_ui_back->init();
+    }
+    if (m_ui_back && m_ui_back->owner().active_in_hierarchy()) m_ui_back->init();
 
     careful_pos* pad = m_light ? m_light->m_careful_pos : nullptr;
     // A pad aimed at a light that left the set would move nothing anyone sees.

@@ -19,6 +19,7 @@
 #include "platform/scene/render_components.h"
 #include "studio/edit_history.h"
 #include "studio/ui_player.h"
+#include "app/script_runner.h"
 #include "support/running_studio.h"
 
 namespace lumetta {
@@ -305,6 +306,30 @@ TEST_F(edit_history_studio, a_deleted_light_comes_back_as_the_same_node_with_its
     press("history/undo");  // the intensity again, with the editor open on the light
     EXPECT_FLOAT_EQ(added->intensity, 4.5f);
     EXPECT_EQ(editor.live_light(), added);
+    // The editor shows the value undone and still lies above the light list it was opened from.
+    EXPECT_EQ(read("Content/List/intensity/intensity").substr(0, 11), "slider 4.5 ");
+    slide("Content/List/intensity/intensity", 1.0f);
+    EXPECT_FLOAT_EQ(added->intensity, 1.0f);
+}
+
+TEST_F(edit_history_studio, each_script_line_is_one_step_and_undo_and_redo_are_lines_too) {
+    std::ostringstream out;
+    script_runner runner(*app, out);
+    node& cam = hub().m_player_cam->owner();
+    const float height = cam.local_position().y, fov = hub().m_player_cam->fov_deg;
+    ASSERT_EQ(runner.run_text("slide height/value 1.9\nrecord-save s\nrecord-load s\n"), 0);
+    edit_history& h = history();
+    const std::size_t steps = h.undo_count();
+    hub().m_player_cam->fov_deg = 61.0f;  // between lines: the next line closes it as its own step
+    ASSERT_EQ(runner.run_text("frames 1\nundo\n"), 0);
+    EXPECT_EQ(h.undo_count(), steps);
+    EXPECT_EQ(hub().m_player_cam->fov_deg, fov);
+    ASSERT_EQ(runner.run_text("undo\nundo\n"), 0);  // the load (nothing visible), the height
+    EXPECT_EQ(cam.local_position().y, height);
+    ASSERT_EQ(runner.run_text("redo\nredo\nredo\nredo\n"), 0);  // the last has nothing to redo
+    EXPECT_FLOAT_EQ(cam.local_position().y, 1.9f);
+    EXPECT_EQ(hub().m_player_cam->fov_deg, 61.0f);
+    EXPECT_EQ(runner.run_text("undo now\n"), 2);
 }
 
 TEST_F(edit_history_studio, the_history_holds_its_depth_and_lets_go_of_lights_no_step_can_bring_back) {
