@@ -151,6 +151,7 @@ private:
         if (held) n->set_active(false);
         const std::string where = m_name + ": node '" + path + "'";
         std::string rest_pose;
+        const json* catalog = nullptr;
         bool held_active = true;
         for (auto it = j.begin(); it != j.end(); ++it) {
             const std::string& key = it.key();
@@ -181,7 +182,7 @@ private:
             } else if (key == "backdrop_catalog") {
                 if (!v.is_object() || !v.contains("catalog") || !v["catalog"].is_string())
                     wrong("an object with a catalog resource name");
-                else add_backdrops(*n, v, where);
+                else catalog = &v;
             } else {
                 error(where + ": unknown key '" + key + "'");
             }
@@ -195,6 +196,8 @@ private:
         }
         add_components(j, *n, where);
         if (j.contains("children")) build_list(j["children"], n, path);
+        // After the node's own children: the set's own backdrops (the studio wall) come first.
+        if (catalog) add_backdrops(*n, *catalog, where);
         if (held) m_held.emplace_back(n, held_active);
     }
 

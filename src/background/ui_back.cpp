@@ -39,16 +39,17 @@ void ui_back::init() {
     position();
     if (m_back) {
         node* back = m_back;
-        bind_slider(control<slider>(panel, "Content/List/scale/scale"), std::pair{0.0f, 2.0f}, back->local_scale().x,
-                    [back](float v) { back->set_local_scale(glm::vec3(v)); });
+        // The background root lives as long as the scene: its controls may read it directly.
+        bind_live_slider(control<slider>(panel, "Content/List/scale/scale"), std::pair{0.0f, 2.0f},
+                         [back] { return back->local_scale().x; }, [back](float v) { back->set_local_scale(glm::vec3(v)); });
     }
     // With no current backdrop the blur slider keeps its earlier binding.
     if (sys* hub = sys::_instance; hub && hub->m_back) {
         node* first = hub->m_back->child(0);
         mesh_renderer* r = first ? first->get<mesh_renderer>() : nullptr;
         if (material* m = r ? r->material_instance(0) : nullptr) {
-            bind_slider(control<slider>(panel, "Content/List/blur/blur"), std::pair{0.0f, 6.0f}, m->get_float("_BlurSize"),
-                        [m](float v) { m->set_float("_BlurSize", v); });
+            bind_live_slider(control<slider>(panel, "Content/List/blur/blur"), std::pair{0.0f, 6.0f},
+                             [m] { return m->get_float("_BlurSize"); }, [m](float v) { m->set_float("_BlurSize", v); });
         }
     }
     bind_button(control<button>(panel, "Content/List/restart"), [this] { reset_angles(); });
@@ -64,7 +65,6 @@ void ui_back::position() {
     });
     if (!m_back) return;
     node* back = m_back;
-    const glm::vec3 p = back->world_position();
     struct axis {
         const char* path;
         float lo, hi;
@@ -73,7 +73,9 @@ void ui_back::position() {
     for (const axis& a : {axis{"Content/List/position/X", -2.0f, 2.0f, 0}, axis{"Content/List/position/Y", 0.0f, 4.0f, 1},
                           axis{"Content/List/position/Z", -4.0f, 0.0f, 2}}) {
         const int i = a.index;
-        bind_slider(control<slider>(panel, a.path), std::pair{a.lo, a.hi}, p[i], [back, i](float v) {
+        // The pad moves the root while this panel stays open under it: the sliders follow.
+        auto read = [back, i] { return back->world_position()[i]; };
+        bind_live_slider(control<slider>(panel, a.path), std::pair{a.lo, a.hi}, read, [back, i](float v) {
             glm::vec3 w = back->world_position();
             w[i] = v;
             back->set_world_position(w);
@@ -87,7 +89,7 @@ void ui_back::reset_angles() {
     sys* hub = sys::_instance;
     node* root = hub && hub->m_back ? hub->m_back->parent() : m_back;
     if (bone_angle* angle = root ? root->get<bone_angle>() : nullptr) angle->m_angle = glm::vec3(0.0f);
-    // The angle section shows the zeros when it is next bound.
+    // The angle section follows the override, so it shows the zeros at once.
 }
 
 }  // namespace lumetta

@@ -23,7 +23,8 @@ void ui_back_select::init() {
     sys* hub = sys::_instance;
     add_sub("back0", hub ? hub->get_language(10043) : "null");
     if (m_root)
-        for (const auto& child : m_root->children()) add_sub(child->name(), child->name());
+        for (const auto& child : m_root->children())
+            add_sub(child->name(), hub ? hub->display_name(child->name()) : child->name());
     if (node* close = owner().find("close")) bind_button(close->get<button>(), [this] { owner().set_active(false); });
 }
 

@@ -51,20 +51,24 @@ void ui_cam::init() {
     if (m_player_cam) {
         camera* cam = m_player_cam;
         node& n = cam->owner();
-        bind_slider(control<slider>(panel, "Content/List/height/value"), std::nullopt, n.local_position().y, [&n](float v) {
+        // The camera, its override and the profile live as long as the scene: the controls read them
+        // directly, every frame, so the main view's height slider, a reset or a load shows here at once.
+        bind_live_slider(control<slider>(panel, "Content/List/height/value"), std::nullopt, [&n] { return n.local_position().y; },
+                         [&n](float v) {
             glm::vec3 p = n.local_position();
             p.y = v;
             n.set_local_position(p);
         });
-        bind_slider(control<slider>(panel, "Content/List/fov/value"), std::nullopt, cam->fov_deg,
-                    [cam](float v) { cam->fov_deg = v; });
+        bind_live_slider(control<slider>(panel, "Content/List/fov/value"), std::nullopt, [cam] { return cam->fov_deg; },
+                         [cam](float v) { cam->fov_deg = v; });
     }
     sys* hub = sys::_instance;
     m_cam_angle = hub && hub->m_player_cam ? hub->m_player_cam->owner().get<bone_angle>() : nullptr;
     m_rot_slider = control<slider>(panel, "Content/List/rot/value");
     if (m_cam_angle) {
         bone_angle* angle = m_cam_angle;
-        bind_slider(m_rot_slider, std::nullopt, angle->m_angle.z, [angle](float v) { angle->m_angle.z = v; });
+        bind_live_slider(m_rot_slider, std::nullopt, [angle] { return angle->m_angle.z; },
+                         [angle](float v) { angle->m_angle.z = v; });
     }
     bind_button(control<button>(panel, "Content/List/restart_rot/0"), [this] { set_roll(0.0f); });
     bind_button(control<button>(panel, "Content/List/restart_rot/90"), [this] { set_roll(90.0f); });
@@ -89,15 +93,17 @@ void ui_cam::bind_effects() {
             continue;
         }
         bool* active = effect.active(profile);
-        bind_toggle(control<toggle>(panel, "Content/List/" + std::string(effect.panel_row) + "/Toggle"), *active,
-                    [active](bool on) { *active = on; });
+        // The profile lives as long as the scene: the controls read it every frame, so a load shows.
+        bind_live_toggle(control<toggle>(panel, "Content/List/" + std::string(effect.panel_row) + "/Toggle"),
+                         [active] { return *active; }, [active](bool on) { *active = on; });
         for (const effect_param& param : effect.params) {
             const std::string row = "Content/List/" + std::string(param.panel_row);
             if (param.is_color()) {
                 bind_color_swatch(row + "/color", param);
             } else {
-                bind_slider(control<slider>(panel, row + "/value"), std::nullopt, param.get(profile),
-                            [&profile, set = param.set](float v) { set(profile, v); });
+                bind_live_slider(control<slider>(panel, row + "/value"), std::nullopt,
+                                 [&profile, get = param.get] { return get(profile); },
+                                 [&profile, set = param.set](float v) { set(profile, v); });
             }
         }
     }
@@ -107,7 +113,10 @@ void ui_cam::bind_color_swatch(const std::string& path, const effect_param& para
     post_profile& profile = m_volume->profile;
     node* swatch_node = owner().find(path);
     image* swatch = swatch_node ? swatch_node->get<image>() : nullptr;
-    if (swatch) swatch->color = param.get_color(profile);
+    if (swatch) {
+        swatch->color = param.get_color(profile);
+        swatch->live_color = [&profile, get = param.get_color] { return get(profile); };
+    }
     // The picker's slots are claimed when the swatch opens it, so whichever panel opened it last
     // owns them and the others can't write into each other's targets.
     color_picker* picker = m_color_picker;

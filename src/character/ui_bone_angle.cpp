@@ -31,9 +31,11 @@ void ui_bone_angle::angle() {
 
     if (node* on = owner().find("on/Toggle")) {
         if (toggle* t = on->get<toggle>()) {
-            bind_toggle(t, m_angle->enabled(), [&w, id](bool is_on) {
-                if (bone_angle* target = override_on(w, id)) target->set_enabled(is_on);
-            });
+            bind_live_toggle(
+                t, [&w, id] { const bone_angle* a = override_on(w, id); return a && a->enabled(); },
+                [&w, id](bool is_on) {
+                    if (bone_angle* target = override_on(w, id)) target->set_enabled(is_on);
+                });
         } else {
             scene().log().error("angle section '" + owner().path() + "': 'on/Toggle' holds no toggle");
         }
@@ -47,10 +49,17 @@ void ui_bone_angle::angle() {
             scene().log().error("angle section '" + owner().path() + "': no slider at '" + axes[axis] + "'");
             continue;
         }
-        // The range is the section's layout; only the value comes from the override.
-        bind_slider(s, std::nullopt, m_angle->m_angle[axis], [&w, id, axis](float value) {
-            if (bone_angle* target = override_on(w, id)) target->m_angle[axis] = value;
-        });
+        // The range is the section's layout; only the value comes from the override, which a reset,
+        // a load or the switch may change under the section: it shows the override as it is now.
+        bind_live_slider(
+            s, std::nullopt,
+            [&w, id, axis] {
+                const bone_angle* a = override_on(w, id);
+                return a ? a->m_angle[axis] : 0.0f;
+            },
+            [&w, id, axis](float value) {
+                if (bone_angle* target = override_on(w, id)) target->m_angle[axis] = value;
+            });
     }
 }
 

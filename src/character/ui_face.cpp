@@ -48,12 +48,15 @@ void ui_face::init() {
         scene().destroy(row.get());
     }
 
+    m_built_for = g;
     const skinned_mesh* reference = g->m_meshs.empty() ? nullptr : g->m_meshs[0];
     world& w = scene();
+    const sys* hub = sys::_instance;
     for (int i = 0; reference && i < reference->blend_shape_count(); ++i) {
         node* row = w.instantiate(*row_template, &list);
         node* tag = row->find("tag");
-        if (label* l = tag ? tag->get<label>() : nullptr) l->text = row_label(reference->blend_shape_name(i));
+        const std::string shape = row_label(reference->blend_shape_name(i));
+        if (label* l = tag ? tag->get<label>() : nullptr) l->text = hub ? hub->display_name(shape) : shape;
         else missing("the row template has no label at 'tag'");
         row->set_local_scale(glm::vec3(1.0f));
         row->set_local_position(glm::vec3(0.0f));
@@ -68,7 +71,14 @@ void ui_face::init() {
         }
         // The index is read back from the row's name when the user moves the slider.
         const std::uint64_t row_id = row->id();
-        bind_slider(s, std::nullopt, reference->weight(i), [this, &w, row_id](float weight) {
+        // The weight as the model holds it now: "reset all" or a load shows at once. Models live as
+        // long as the scene; the current one is asked for again each time.
+        auto read = [this, i] {
+            const girl* current = get_girl();
+            const skinned_mesh* mesh = current && !current->m_meshs.empty() ? current->m_meshs[0] : nullptr;
+            return mesh && i < mesh->blend_shape_count() ? mesh->weight(i) : 0.0f;
+        };
+        bind_live_slider(s, std::nullopt, read, [this, &w, row_id](float weight) {
             const node* r = w.find_node(row_id);
             const std::optional<int> index = r ? parse_int(r->name()) : std::nullopt;
             if (!index) {
@@ -93,6 +103,10 @@ void ui_face::init() {
 void ui_face::on_enable() {
     init();
     lay_out_lists_now(owner());
+}
+
+void ui_face::update() {
+    if (m_built_for && get_girl() != m_built_for) init();
 }
 
 void ui_face::start() {

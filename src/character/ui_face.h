@@ -24,12 +24,15 @@ public:
     static std::string row_label(const std::string& blend_shape_name);
 
     void on_enable() override;
+    // Rebuilds the rows when another model became current while the panel is shown.
+    void update() override;
     // The first showing has built the rows; arrange them now rather than at the next layout pass.
     void start() override;
     void remap(const reference_map& refs) override;
 
 private:
     girl* get_girl() const;
+    const girl* m_built_for = nullptr;
 };
 
 }  // namespace lumetta

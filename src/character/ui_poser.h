@@ -16,11 +16,14 @@ public:
     void init();
 
     void on_enable() override;
+    // Rebuilds the rows when another model became current while the list is shown.
+    void update() override;
     void remap(const reference_map& refs) override { refs.fix(m_list); }
 
 private:
     girl* get_girl() const;
-    void show_pose_name(const std::string& name);
+    void show_pose_name();
+    const girl* m_built_for = nullptr;
 };
 
 }  // namespace lumetta

@@ -54,6 +54,7 @@ public:
 
     // ---- filled while running ----
     std::map<std::int32_t, t_Language> m_Languages;
+    std::map<std::string, std::int32_t> m_display_names;  // identifier -> text number
     node* m_back = nullptr;
     glm::ivec2 m_size{0, 0};
 
@@ -62,6 +63,14 @@ public:
 
     void set_model(const std::string& name);
     std::string get_language(std::int32_t id) const;
+    // What the interface shows for a content identifier (a pose, an expression shape, a backdrop):
+    // the text of the language-table row whose name cell holds the identifier, in the current
+    // language; the identifier itself when no row names it. Labels only: nodes, records, the store
+    // and every comparison keep the identifier. The rows live in 12000-12999 (poses 12000-12099,
+    // expression shapes 12100-12199, backdrops 12200-12299).
+    std::string display_name(const std::string& identifier) const;
+    // "Spot light 2": the type's name and the light's place among the lights of its type, from 1.
+    std::string light_display_name(light_type type, int place) const;
     void load_language_table(const std::string& text);
     void debug(const std::string& text);
     void show_back(const std::string& name);

@@ -30,7 +30,11 @@ button* button_at(node& panel, const char* path) {
 
 void show_ambient(node& panel) {
     node* n = panel.find(ambient_swatch);
-    if (image* swatch = n ? n->get<image>() : nullptr) swatch->color = panel.scene().ambient_color;
+    if (image* swatch = n ? n->get<image>() : nullptr) {
+        world& w = panel.scene();
+        swatch->live_color = [&w] { return w.ambient_color; };
+        swatch->color = w.ambient_color;
+    }
 }
 }  // namespace
 
@@ -45,27 +49,21 @@ void ui_add_light::on_enable() {
     if (!m_showing) init();
 }
 
+void ui_add_light::update() {
+    if (light_nodes() != m_rows_for) rebuild_rows();
+}
+
+std::vector<std::uint64_t> ui_add_light::light_nodes() const {
+    std::vector<std::uint64_t> ids;
+    if (!m_light_root) return ids;
+    for (const auto& child : m_light_root->children())
+        if (!child->destroy_pending() && child->get<light>()) ids.push_back(child->id());
+    return ids;
+}
+
 void ui_add_light::init() {
     node& panel = owner();
-    if (m_light_list) {
-        std::vector<node*> old;
-        for (const auto& row : m_light_list->children()) old.push_back(row.get());
-        for (node* row : old) {
-            row->set_active(false);  // gone from the layout now, though destroyed only at the frame's end
-            scene().destroy(row);
-        }
-    }
-    node* row_template = panel.find("light");
-    if (!row_template) scene().log().error("light list '" + panel.path() + "': no row template 'light'");
-    if (m_light_root && m_light_list && row_template) {
-        for (const auto& child : m_light_root->children())
-            if (!child->destroy_pending() && child->get<light>()) add_row(*row_template, *child);
-        // Placed now, rows first and then the list holding them, so a row can be pressed before
-        // the next frame's layout pass.
-        if (auto* l = m_light_list->get<layout>()) l->layout_now();
-        if (node* outer = m_light_list->parent())
-            if (auto* l = outer->get<layout>()) l->layout_now();
-    }
+    rebuild_rows();
 
     show_ambient(panel);
     bind_button(button_at(panel, ambient_swatch), [this] { open_picker(); });
@@ -81,10 +79,40 @@ void ui_add_light::init() {
     }
 }
 
-void ui_add_light::add_row(node& row_template, const node& light_node) {
+void ui_add_light::rebuild_rows() {
+    node& panel = owner();
+    m_rows_for = light_nodes();
+    if (m_light_list) {
+        std::vector<node*> old;
+        for (const auto& row : m_light_list->children()) old.push_back(row.get());
+        for (node* row : old) {
+            row->set_active(false);  // gone from the layout now, though destroyed only at the frame's end
+            scene().destroy(row);
+        }
+    }
+    node* row_template = panel.find("light");
+    if (!row_template) scene().log().error("light list '" + panel.path() + "': no row template 'light'");
+    if (m_light_root && m_light_list && row_template) {
+        const sys* hub = sys::_instance;
+        int places[3] = {0, 0, 0};  // by light type
+        for (const auto& child : m_light_root->children()) {
+            const light* l = child->destroy_pending() ? nullptr : child->get<light>();
+            if (!l) continue;
+            const int place = ++places[static_cast<int>(l->type) % 3];
+            add_row(*row_template, *child, hub ? hub->light_display_name(l->type, place) : child->name());
+        }
+        // Placed now, rows first and then the list holding them, so a row can be pressed before
+        // the next frame's layout pass.
+        if (auto* l = m_light_list->get<layout>()) l->layout_now();
+        if (node* outer = m_light_list->parent())
+            if (auto* l = outer->get<layout>()) l->layout_now();
+    }
+}
+
+void ui_add_light::add_row(node& row_template, const node& light_node, const std::string& label_text) {
     node* row = scene().instantiate(row_template, m_light_list);
     if (node* first = row->child(0))
-        if (auto* text = first->get<label>()) text->text = light_node.name();
+        if (auto* text = first->get<label>()) text->text = label_text;
     row->set_name(light_node.name());
     row->set_local_scale(glm::vec3(1.0f));
     row->set_local_position(glm::vec3(0.0f));

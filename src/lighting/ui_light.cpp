@@ -43,13 +43,18 @@ void show_node(node* n, bool on) {
     if (n) n->set_active(on);
 }
 
-std::int32_t name_text(light_type t) {
-    switch (t) {
-        case light_type::spot: return ui_light::text_spot;
-        case light_type::directional: return ui_light::text_directional;
-        case light_type::point: break;
+// The light's place among the lights of its type under the same parent, from 1: what its row in
+// the light list shows too.
+int place_of(const light& l) {
+    const node* parent = l.owner().parent();
+    if (!parent) return 1;
+    int place = 0;
+    for (const auto& child : parent->children()) {
+        const light* other = child->destroy_pending() ? nullptr : child->get<light>();
+        if (other && other->type == l.type) ++place;
+        if (other == &l) break;
     }
-    return ui_light::text_point;
+    return place;
 }
 
 }  // namespace
@@ -89,37 +94,64 @@ void ui_light::init(light* l) {
             if (light* target = light_on(w, id)) fn(*target, v);
         };
     };
+    // What a control shows, read from the light every frame: a pad move, a load or another panel
+    // may change it while the editor is open.
+    auto reading = [&w, id](float (*fn)(const light&)) {
+        return [&w, id, fn]() -> float {
+            const light* target = light_on(w, id);
+            return target ? fn(*target) : 0.0f;
+        };
+    };
 
     if (label* name = control<label>(panel, "Content/List/name"))
-        name->text = sys::_instance ? sys::_instance->get_language(name_text(l->type)) : "null";
+        name->live_text = [&w, id, type = l->type] {
+            const light* target = light_on(w, id);
+            return sys::_instance ? sys::_instance->light_display_name(type, target ? place_of(*target) : 1) : "null";
+        };
 
-    bind_slider(control<slider>(panel, "Content/List/intensity/intensity"), std::pair{0.0f, 10.0f}, l->intensity,
-                with_value([](light& t, float v) { t.intensity = v; }));
+    bind_live_slider(control<slider>(panel, "Content/List/intensity/intensity"), std::pair{0.0f, 10.0f},
+                     reading([](const light& t) { return t.intensity; }),
+                     with_value([](light& t, float v) { t.intensity = v; }));
 
     // The picker itself is claimed only when the swatch opens it (click), so showing this editor
     // never takes the picker from a panel that is using it.
-    if (image* swatch = control<image>(panel, "Content/List/color/color")) swatch->color = l->color;
+    if (image* swatch = control<image>(panel, "Content/List/color/color")) {
+        swatch->color = l->color;
+        swatch->live_color = [&w, id, fallback = l->color] {
+            const light* target = light_on(w, id);
+            return target ? target->color : fallback;
+        };
+    }
     bind_button(control<button>(panel, "Content/List/color/color"), [this] { click("color"); });
 
-    bind_toggle(control<toggle>(panel, "Content/List/shadow/shadow/Toggle"), l->shadows != shadow_mode::none,
-                [&w, id](bool on) {
-                    if (light* t = light_on(w, id)) t->shadows = on ? shadow_mode::soft : shadow_mode::none;
-                });
-    bind_slider(control<slider>(panel, "Content/List/shadow/shadow intensity"), std::pair{0.0f, 1.0f},
-                l->shadow_strength, with_value([](light& t, float v) { t.shadow_strength = v; }));
+    bind_live_toggle(
+        control<toggle>(panel, "Content/List/shadow/shadow/Toggle"),
+        [&w, id] {
+            const light* t = light_on(w, id);
+            return t && t->shadows != shadow_mode::none;
+        },
+        [&w, id](bool on) {
+            if (light* t = light_on(w, id)) t->shadows = on ? shadow_mode::soft : shadow_mode::none;
+        });
+    bind_live_slider(control<slider>(panel, "Content/List/shadow/shadow intensity"), std::pair{0.0f, 1.0f},
+                     reading([](const light& t) { return t.shadow_strength; }),
+                     with_value([](light& t, float v) { t.shadow_strength = v; }));
 
     bind_position(light_node);
     bind_angle(light_node, l->type != light_type::point);
 
     show_node(panel.find("Content/List/range"), l->type != light_type::directional);
-    bind_slider(control<slider>(panel, "Content/List/range/range"), std::pair{0.0f, 20.0f}, l->range_m,
-                with_value([](light& t, float v) { t.range_m = v; }));
+    bind_live_slider(control<slider>(panel, "Content/List/range/range"), std::pair{0.0f, 20.0f},
+                     reading([](const light& t) { return t.range_m; }),
+                     with_value([](light& t, float v) { t.range_m = v; }));
 
     show_node(panel.find("Content/List/in_out"), l->type == light_type::spot);
-    bind_slider(control<slider>(panel, "Content/List/in_out/A"), std::pair{0.0f, 180.0f}, l->spot_angle_deg,
-                with_value([](light& t, float v) { t.spot_angle_deg = v; }));
-    bind_slider(control<slider>(panel, "Content/List/in_out/B"), std::pair{0.0f, 180.0f}, l->inner_spot_angle_deg,
-                with_value([](light& t, float v) { t.inner_spot_angle_deg = v; }));
+    bind_live_slider(control<slider>(panel, "Content/List/in_out/A"), std::pair{0.0f, 180.0f},
+                     reading([](const light& t) { return t.spot_angle_deg; }),
+                     with_value([](light& t, float v) { t.spot_angle_deg = v; }));
+    bind_live_slider(control<slider>(panel, "Content/List/in_out/B"), std::pair{0.0f, 180.0f},
+                     reading([](const light& t) { return t.inner_spot_angle_deg; }),
+                     with_value([](light& t, float v) { t.inner_spot_angle_deg = v; }));
 
     bind_button(control<button>(panel, "Content/List/delect"), with_light([this](light& t) {
                     node& doomed = t.owner();
@@ -144,10 +176,14 @@ void ui_light::bind_position(node& light_node) {
     });
     world& w = scene();
     const std::uint64_t id = m_light_node;
-    const glm::vec3 p = light_node.world_position();
     const char* paths[3] = {"Content/List/position/X", "Content/List/position/Y", "Content/List/position/Z"};
     for (int axis = 0; axis < 3; ++axis) {
-        bind_slider(control<slider>(panel, paths[axis]), std::pair{-5.0f, 5.0f}, p[axis], [&w, id, axis](float v) {
+        // The pad moves the light while the editor stays open under it: the sliders follow.
+        auto read = [&w, id, axis] {
+            const light* t = light_on(w, id);
+            return t ? t->owner().world_position()[axis] : 0.0f;
+        };
+        bind_live_slider(control<slider>(panel, paths[axis]), std::pair{-5.0f, 5.0f}, read, [&w, id, axis](float v) {
             light* t = light_on(w, id);
             if (!t) return;
             glm::vec3 world_pos = t->owner().world_position();

@@ -57,7 +57,7 @@ void ui_photo::on_enable() {
         return;
     }
     // The override turns the camera from the next frame on, as the camera panel's roll does.
-    bind_slider(s, std::nullopt, roll->m_angle.z, [roll](float deg) { roll->m_angle.z = deg; });
+    bind_live_slider(s, std::nullopt, [roll] { return roll->m_angle.z; }, [roll](float deg) { roll->m_angle.z = deg; });
 }
 
 void ui_photo::start() {

@@ -73,6 +73,8 @@ void sys::load_language_table(const std::string& text) {
                                 "' is not integer text; row skipped");
             continue;
         }
+        // A fifth cell names the content identifier the row is the display name of.
+        if (table.row_length(i) >= 5 && !table.get(i, 4).empty()) m_display_names[table.get(i, 4)] = *id;
         t_Language row;
         row.m_id = *id;
         row.m_values = {table.get(i, 1), table.get(i, 2), table.get(i, 3)};
@@ -89,6 +91,20 @@ std::string sys::get_language(std::int32_t id) const {
     if (it == m_Languages.end()) return "null";
     const auto index = static_cast<std::size_t>(m_Language_id);
     return index < it->second.m_values.size() ? it->second.m_values[index] : "null";
+}
+
+std::string sys::display_name(const std::string& identifier) const {
+    const auto it = m_display_names.find(identifier);
+    if (it == m_display_names.end()) return identifier;
+    const std::string text = get_language(it->second);
+    return text == "null" || text.empty() ? identifier : text;
+}
+
+std::string sys::light_display_name(light_type type, int place) const {
+    std::int32_t id = 10057;  // point
+    if (type == light_type::spot) id = 10058;
+    else if (type == light_type::directional) id = 10059;
+    return get_language(id) + " " + std::to_string(place);
 }
 
 void sys::set_model(const std::string& name) {

@@ -51,8 +51,10 @@ void ui_player::start() {
     m_height = height;
     if (!height) missing("height/value", "slider");
     else if (m_player_cam) {
-        // The range is the scene's; the slider starts at the camera's height when the view starts.
-        bind_slider(height, std::nullopt, m_player_cam->owner().local_position().y, [this](float y) {
+        // The range is the scene's. The slider shows the camera's height as it is, whatever set it
+        // (the camera panel, a load): the camera lives as long as the scene.
+        node* cam_node = &m_player_cam->owner();
+        bind_live_slider(height, std::nullopt, [cam_node] { return cam_node->local_position().y; }, [this](float y) {
             node& cam = m_player_cam->owner();
             glm::vec3 p = cam.local_position();
             p.y = y;

@@ -18,6 +18,7 @@
 #include "platform/cloth/cloth_avatar.h"
 #include "platform/scene/node.h"
 #include "platform/scene/render_components.h"
+#include "platform/ui/image.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rect.h"
 #include "platform/ui/scroll_view.h"
@@ -90,14 +91,14 @@ TEST_F(character_panels, opening_shows_the_current_models_angles_without_changin
     EXPECT_EQ(wood().m_eyes[1]->m_angle, glm::vec3(0.0f));
 }
 
-TEST_F(character_panels, the_switch_turns_the_override_off_and_on_and_the_sliders_keep_their_places) {
+TEST_F(character_panels, the_switch_turns_the_override_off_and_on_and_the_sliders_show_its_angles) {
     press("tool/girl");
     scroll_into_view(std::string(head) + "/Z");
     slide("Content/List/head/Y", 30);
     act("toggle", "Content/List/head/on");
     EXPECT_FALSE(wood().m_head->enabled());
     EXPECT_EQ(wood().m_head->m_angle, glm::vec3(0.0f));  // switching off zeroes the override
-    EXPECT_EQ(slider_at(std::string(head) + "/Y").value(), 30.0f);
+    EXPECT_EQ(slider_at(std::string(head) + "/Y").value(), 0.0f);  // and the slider shows it
     act("toggle", "Content/List/head/on");
     EXPECT_TRUE(wood().m_head->enabled());
     EXPECT_EQ(wood().m_head->m_angle, glm::vec3(0.0f));
@@ -213,7 +214,7 @@ TEST_F(character_panels, repointing_a_section_runs_no_earlier_handler_and_a_gone
     EXPECT_EQ(wood().m_head->m_angle, glm::vec3(0, 50, 0));
 }
 
-TEST_F(character_panels, the_pose_list_shows_the_last_pose_first_and_a_row_plays_its_pose) {
+TEST_F(character_panels, the_pose_list_shows_the_last_pose_first_by_name_and_a_row_plays_its_pose) {
     const std::vector<std::string> poses = wood().m_posers;
     ASSERT_GE(poses.size(), 3u);
     wood().poser(poses[0]);
@@ -221,12 +222,18 @@ TEST_F(character_panels, the_pose_list_shows_the_last_pose_first_and_a_row_plays
     press("Content/List/poser");
     const std::vector<std::string> reversed(poses.rbegin(), poses.rend());
     EXPECT_EQ(rows("pose_panel/Content/List"), reversed);
-    EXPECT_EQ(text_at("pose_panel/Content/List/" + poses[1] + "/label"), poses[1]);
-    EXPECT_EQ(text_at("pose_panel/name_poser"), poses[0]);
+    // Rows and the current pose read as display names; nodes and the model keep the identifiers.
+    EXPECT_EQ(text_at("pose_panel/Content/List/" + poses[1] + "/label"), hub().display_name(poses[1]));
+    EXPECT_NE(hub().display_name(poses[1]), poses[1]);
+    EXPECT_EQ(text_at("pose_panel/name_poser"), hub().display_name(poses[0]));
+    auto row_color = [&](const std::string& pose) { return ui("pose_panel/Content/List/" + pose).get<image>()->color; };
+    EXPECT_NE(row_color(poses[0]), row_color(poses[1]));  // the current pose stands out
 
     press("Content/List/" + poses[1]);
     EXPECT_EQ(wood().m_poser, poses[1]);
-    EXPECT_EQ(text_at("pose_panel/name_poser"), poses[1]);
+    EXPECT_EQ(text_at("pose_panel/name_poser"), hub().display_name(poses[1]));
+    EXPECT_EQ(row_color(poses[0]), row_color(poses[2]));
+    EXPECT_NE(row_color(poses[1]), row_color(poses[2]));
 
     // Reopened after a model change, the list is the new model's.
     press("close");
@@ -239,7 +246,7 @@ TEST_F(character_panels, the_pose_list_shows_the_last_pose_first_and_a_row_plays
     EXPECT_EQ(rows("pose_panel/Content/List").size(), porcelain().m_posers.size());
 }
 
-TEST_F(character_panels, expression_rows_show_the_names_set_every_mesh_and_restart_leaves_the_sliders) {
+TEST_F(character_panels, expression_rows_show_display_names_set_every_mesh_and_restart_shows_at_once) {
     skinned_mesh& reference = *wood().m_meshs[0];
     ASSERT_GE(reference.blend_shape_count(), 4);
     reference.blend_shape_names[3] = "grin";  // shorter than the models' prefix: shown whole
@@ -251,7 +258,8 @@ TEST_F(character_panels, expression_rows_show_the_names_set_every_mesh_and_resta
     ASSERT_EQ(names.size(), static_cast<std::size_t>(reference.blend_shape_count()));
     for (int i = 0; i < reference.blend_shape_count(); ++i) {
         EXPECT_EQ(names[static_cast<std::size_t>(i)], std::to_string(i));
-        const std::string expected = i == 3 ? "grin" : reference.blend_shape_name(i).substr(24);
+        // A shape without a display name shows its identifier.
+        const std::string expected = i == 3 ? "grin" : hub().display_name(reference.blend_shape_name(i).substr(24));
         EXPECT_EQ(text_at("face_panel/Content/Rows/List/" + std::to_string(i) + "/tag"), expected);
     }
     EXPECT_EQ(slider_at("face_panel/Content/Rows/List/2/value").value(), 30.0f);
@@ -262,7 +270,7 @@ TEST_F(character_panels, expression_rows_show_the_names_set_every_mesh_and_resta
 
     press("Content/List/restart");
     for (int i = 0; i < reference.blend_shape_count(); ++i) EXPECT_EQ(wood().get_blend(i), 0.0f) << i;
-    EXPECT_EQ(slider_at("face_panel/Content/Rows/List/3/value").value(), 55.0f);
+    EXPECT_EQ(slider_at("face_panel/Content/Rows/List/3/value").value(), 0.0f);
 
     press("close");
     press("Content/List/face");

@@ -31,7 +31,7 @@ TEST_F(light_panels, each_light_type_shows_the_controls_that_fit_it) {
         SCOPED_TRACE(r.name);
         edit_new(r.template_index);
         EXPECT_TRUE(shown("light_panel"));
-        EXPECT_EQ(text_at(in_editor("name")), r.name);
+        EXPECT_EQ(text_at(in_editor("name")), std::string(r.name) + " 1");  // the first of its type
         EXPECT_EQ(shown(in_editor("range")), r.range);
         EXPECT_EQ(shown(in_editor("angle")), r.angle);
         EXPECT_EQ(shown(in_editor("in_out")), r.cone);
@@ -120,8 +120,8 @@ TEST_F(light_panels, position_sliders_set_world_coordinates_and_the_pad_moves_th
     const rect_area area = ui_area_screen(*ui.at("careful_pos/area"));
     ui.drag(area.center(), area.center() + glm::vec2(area.w, 0));  // to the right edge: half a unit
     EXPECT_NEAR(n.local_position().x, 0.5f, 1e-3f);
-    // The editor's sliders keep what they showed when it was bound.
-    EXPECT_NEAR(ui.get<slider>(in_editor("position/X"))->value(), 2.0f, 1e-4f);
+    // The editor stays open under the pad and its sliders follow the light.
+    EXPECT_NEAR(ui.get<slider>(in_editor("position/X"))->value(), 1.5f, 1e-4f);
 }
 
 TEST_F(light_panels, the_angle_group_edits_the_lights_own_override) {
@@ -268,7 +268,7 @@ TEST_F(light_panels, tapping_a_light_in_the_view_opens_the_editor_on_it) {
     EXPECT_EQ(view.m_light, editor);
     EXPECT_EQ(editor->live_light(), placed);
     EXPECT_TRUE(shown("light_panel"));
-    EXPECT_EQ(text_at(in_editor("name")), "Point light");
+    EXPECT_EQ(text_at(in_editor("name")), "Point light 1");
 }
 
 }  // namespace

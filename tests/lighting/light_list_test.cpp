@@ -31,13 +31,25 @@ TEST_F(light_panels, each_showing_lists_the_lights_in_child_order_and_skips_othe
     ui.press("light_list/close");
     ui.show("light_list");
     EXPECT_EQ(row_names(*rows), (std::vector<std::string>{"spot0", "point1"}));
-    EXPECT_EQ(text_at(in_list("lights/spot0/label")), "spot0");
+    // Rows read as the type and the place among the lights of that type, whatever the node's number.
+    EXPECT_EQ(text_at(in_list("lights/spot0/label")), "Spot light 1");
+    EXPECT_EQ(text_at(in_list("lights/point1/label")), "Point light 1");
     // Showing it again rebuilds rather than adds.
     ui.press("light_list/close");
     ui.show("light_list");
     s.frames(1);
     EXPECT_EQ(row_names(*rows), (std::vector<std::string>{"spot0", "point1"}));
     EXPECT_EQ(rows->child_count(), 2u);
+
+    // A light made or destroyed while the list is shown gets or loses its row at once.
+    s.hub->add_light(1);  // spot2
+    s.frames(1);
+    EXPECT_EQ(row_names(*rows), (std::vector<std::string>{"spot0", "point1", "spot2"}));
+    EXPECT_EQ(text_at(in_list("lights/spot2/label")), "Spot light 2");
+    s.w->destroy(s.light_root->find("spot0"));
+    s.frames(2);
+    EXPECT_EQ(row_names(*rows), (std::vector<std::string>{"point1", "spot2"}));
+    EXPECT_EQ(text_at(in_list("lights/spot2/label")), "Spot light 1");
 }
 
 TEST_F(light_panels, add_buttons_make_the_light_and_open_the_editor_over_the_list) {
@@ -62,13 +74,13 @@ TEST_F(light_panels, add_buttons_make_the_light_and_open_the_editor_over_the_lis
         EXPECT_EQ(made->owner().parent(), s.light_root);
         EXPECT_TRUE(shown("light_panel"));
         EXPECT_TRUE(shown("light_list"));
-        EXPECT_EQ(ui.at(in_list(std::string("lights/") + r.name)), nullptr);  // listed from the next showing on
+        EXPECT_NE(ui.at(in_list(std::string("lights/") + r.name)), nullptr);  // listed at once
         ui.press("light_panel/close");
         ui.press("light_list/close");
     }
 }
 
-TEST_F(light_panels, a_row_opens_the_editor_on_its_light_and_a_row_of_a_deleted_light_does_nothing) {
+TEST_F(light_panels, a_row_opens_the_editor_on_its_light_and_a_deleted_light_loses_its_row) {
     light* first = s.hub->add_light(0);
     light* second = s.hub->add_light(1);
     ui.show("light_list");
@@ -78,16 +90,17 @@ TEST_F(light_panels, a_row_opens_the_editor_on_its_light_and_a_row_of_a_deleted_
     EXPECT_TRUE(shown("light_panel"));
     ui.press("light_panel/close");
 
-    // The editor opened on a listed light some other way (a tap), deleting it there leaves the
-    // list shown with its row.
+    // The editor opened on a listed light some other way (a tap): deleting it there leaves the
+    // list shown without its row.
     ui.show("light_list");
     editor->init(first);
     s.frames(1);
     ui.press(in_editor("delect"));
-    ASSERT_TRUE(shown(in_list("lights/point0")));
-    ui.press(in_list("lights/point0"));
+    s.frames(1);
     EXPECT_TRUE(shown("light_list"));
     EXPECT_FALSE(shown("light_panel"));
+    EXPECT_FALSE(shown(in_list("lights/point0")));
+    EXPECT_TRUE(shown(in_list("lights/spot1")));
 }
 
 TEST_F(light_panels, the_ambient_swatch_edits_the_scenes_ambient_colour_through_the_picker) {

@@ -256,13 +256,13 @@ TEST_F(main_view, the_height_slider_moves_the_camera_inside_the_rig) {
     EXPECT_FLOAT_EQ(cam.x, cam_before.x);
     EXPECT_FLOAT_EQ(cam.z, cam_before.z);
 
-    // A record load moves the camera, not the slider.
+    // A record load moves the camera, and the slider shows where it went.
     std::string error;
     ASSERT_TRUE(fx.save->apply_record("ver|102|pre_player|(0.00, 0.00, -3.00)|(0.00, 0.00, 0.00)|35|(0.00, 0.80, 0.00)|", error))
         << error;
     ui.frames(1);
     EXPECT_FLOAT_EQ(fx.cam->owner().local_position().y, 0.8f);
-    EXPECT_NEAR(height->value(), 2.0f, 0.02f);
+    EXPECT_FLOAT_EQ(height->value(), 0.8f);
 }
 
 // ---- tool bar ----

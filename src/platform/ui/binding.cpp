@@ -18,6 +18,7 @@ bool bind_slider(slider* s, std::optional<std::pair<float, float>> range, float 
     if (!s) return false;
     // Listeners go first: the range and value below must reach no handler, old or new.
     s->clear_listeners();
+    s->follow(nullptr);
     if (range) s->set_range(range->first, range->second);
     s->set_value_silently(value);
     s->add_listener(std::move(on_change));
@@ -27,8 +28,24 @@ bool bind_slider(slider* s, std::optional<std::pair<float, float>> range, float 
 bool bind_toggle(toggle* t, bool on, std::function<void(bool)> on_change) {
     if (!t) return false;
     t->on_changed = nullptr;
+    t->follow = nullptr;
     t->set_on_silently(on);
     t->on_changed = std::move(on_change);
+    return true;
+}
+
+bool bind_live_slider(slider* s, std::optional<std::pair<float, float>> range, std::function<float()> read,
+                      std::function<void(float)> on_change) {
+    if (!s || !read) return false;
+    if (!bind_slider(s, range, read(), std::move(on_change))) return false;
+    s->follow(std::move(read));
+    return true;
+}
+
+bool bind_live_toggle(toggle* t, std::function<bool()> read, std::function<void(bool)> on_change) {
+    if (!t || !read) return false;
+    if (!bind_toggle(t, read(), std::move(on_change))) return false;
+    t->follow = std::move(read);
     return true;
 }
 

@@ -21,4 +21,12 @@ bool bind_slider(slider* s, std::optional<std::pair<float, float>> range, float 
                  std::function<void(float)> on_change);
 bool bind_toggle(toggle* t, bool on, std::function<void(bool)> on_change);
 
+// The same bindings to a live value: the control shows read() now and follows it every frame while
+// it is shown (a slider not while the user holds it), so whatever changes the value (another panel,
+// a reset, a record load) the control shows it at once. read runs at any time, long after binding:
+// it must find what it reads afresh (live_ref), never through a pointer that may dangle.
+bool bind_live_slider(slider* s, std::optional<std::pair<float, float>> range, std::function<float()> read,
+                      std::function<void(float)> on_change);
+bool bind_live_toggle(toggle* t, std::function<bool()> read, std::function<void(bool)> on_change);
+
 }  // namespace lumetta

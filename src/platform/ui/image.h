@@ -3,6 +3,7 @@
 // panel's background keeps taps from reaching what lies under the panel.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,12 @@ public:
     glm::vec4 outline_color{0.0f};        // alpha 0: no outline
     float outline_width = 0.0f;           // units
     bool raycast_target = true;
+    // A live colour the image shows (a swatch of a scene colour), read again every frame while it
+    // runs. Null: the colour stays as set.
+    std::function<glm::vec4()> live_color;
+    void update() override {
+        if (live_color) color = live_color();
+    }
 };
 
 }  // namespace lumetta

@@ -63,6 +63,15 @@ void slider::set_value_silently(float v) {
     m_value = clamp_value(v);
 }
 
+void slider::follow(std::function<float()> read) {
+    m_follow = std::move(read);
+    update();
+}
+
+void slider::update() {
+    if (m_follow && !m_dragging) set_value_silently(m_follow());
+}
+
 void slider::add_listener(std::function<void(float)> fn) {
     if (fn) m_listeners.push_back(std::move(fn));
 }

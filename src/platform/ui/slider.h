@@ -41,6 +41,11 @@ public:
     void set_value(float v);
     void set_value_silently(float v);
 
+    // A live value the slider shows: read again every frame while the slider runs, except while the
+    // user holds it, and shown clamped into the range without telling anyone. Null: none.
+    void follow(std::function<float()> read);
+    void update() override;
+
     void add_listener(std::function<void(float)> fn);
     void clear_listeners();
     std::size_t listener_count() const { return m_listeners.size(); }
@@ -69,6 +74,7 @@ private:
     bool m_jump_pending = false;  // pressed on the track in a list: the knob moves on a tap or drag
     glm::vec2 m_grab_offset{0.0f};
     std::vector<std::function<void(float)>> m_listeners;
+    std::function<float()> m_follow;
 };
 
 }  // namespace lumetta

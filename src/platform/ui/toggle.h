@@ -15,6 +15,12 @@ public:
     // The one change slot: whoever binds the toggle replaces it.
     std::function<void(bool)> on_changed;
 
+    // A live state the switch shows, read again every frame while it runs. Null: none.
+    std::function<bool()> follow;
+    void update() override {
+        if (follow) m_on = follow();
+    }
+
     bool is_on() const { return m_on; }
     void set_on_silently(bool on) { m_on = on; }
     // What a user's tap does: flips the state, then calls on_changed.
