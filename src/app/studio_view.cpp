@@ -114,8 +114,7 @@ bool studio_view::shot(const std::filesystem::path& file, bool scene_only, std::
     }
     render(scene_only);
     for (auto& [c, mask] : masks) c->culling_mask = mask;
-    std::error_code ec;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    // A script names where its picture goes; a folder that isn't there is its mistake, not ours to make.
     if (!m_renderer->capture_png(file, error)) return false;
     m_app.log().info("shot " + file.string());
     return true;

@@ -42,8 +42,9 @@ bool write_screenshot(engine& e, const std::filesystem::path& file, std::string&
     glm::ivec2 size{0, 0};
     const std::vector<std::uint8_t> png = capture_png(e.render.capture_screen, size, error);
     if (png.empty()) return false;
+    // The photos folder is the studio's own and made on demand; any other folder must exist.
     std::error_code ec;
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    if (path.parent_path() == e.folders.photos) std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) {
         error = "cannot create the folder " + path.parent_path().string() + ": " + ec.message();
         return false;

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,15 +14,48 @@ namespace {
 
 std::string errno_text(int err) { return std::strerror(err); }
 
+const char* kind_of(mode_t mode) {
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISDIR(mode)) return "a folder";
+    return "not a regular file";
+}
+
+// Where the bytes go: `path` itself, or the regular file its symbolic links end at. Empty with an
+// error when what is there must not be replaced.
+std::filesystem::path write_target(const std::filesystem::path& path, std::string& error) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) return path;  // nothing there yet (or its folder is missing)
+    if (S_ISREG(st.st_mode)) return path;
+    if (!S_ISLNK(st.st_mode)) {
+        error = "cannot write " + path.string() + ": it is " + kind_of(st.st_mode) + ", not a regular file; left alone";
+        return {};
+    }
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::canonical(path, ec);
+    if (ec || ::stat(target.c_str(), &st) != 0) {
+        error = "cannot write " + path.string() + ": it is a symbolic link that points at nothing; left alone";
+        return {};
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = "cannot write " + path.string() + ": it is a symbolic link to " + kind_of(st.st_mode) + "; left alone";
+        return {};
+    }
+    return target;
+}
+
 }  // namespace
 
-bool write_file_atomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+bool write_file_atomically(const std::filesystem::path& requested, const std::vector<std::uint8_t>& bytes,
                            std::string& error) {
     error.clear();
-    if (!path.has_filename()) {
-        error = "cannot write '" + path.string() + "': no file name";
+    if (!requested.has_filename()) {
+        error = "cannot write '" + requested.string() + "': no file name";
         return false;
     }
+    const std::filesystem::path path = write_target(requested, error);
+    if (path.empty()) return false;
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
 

@@ -13,6 +13,9 @@ namespace lumetta {
 // so readers see either the old file or the whole new one. On failure (disk full, missing or
 // unwritable folder, `path` is a folder) the temporary file is removed, `path` is untouched, and
 // `error` says what failed and why.
+// Only regular files are written: a device, FIFO or socket at `path` is refused and left alone. A
+// symbolic link is followed when it ends at a regular file, which is then replaced (the link stays a
+// link); a link that ends nowhere, or at anything else, is refused. No folder is ever created.
 bool write_file_atomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
                            std::string& error);
 

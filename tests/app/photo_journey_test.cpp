@@ -103,5 +103,15 @@ TEST(photo_journey, an_hd_photo_has_the_native_size) {
     EXPECT_LT(difference(*photo, *scene, 0, 0, native.x, native.y), 3.0f);
 }
 
+// A script's shot writes where it is told or fails: it makes no folder. (What it may replace is
+// the file service's rule, tested with it.)
+TEST(photo_journey, a_script_shot_into_a_missing_folder_fails_and_makes_none) {
+    testing::temp_folder dir;
+    const fs::path target = dir.path() / "missing" / "deeper" / "a.png";
+    EXPECT_EQ(run_script(dir.path(), "shot " + target.string() + "\n"), 2);
+    EXPECT_NE(log_of(dir.path()).find("script line 1"), std::string::npos) << log_of(dir.path());
+    EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+}
+
 }  // namespace
 }  // namespace lumetta

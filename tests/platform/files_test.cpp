@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -76,6 +80,60 @@ TEST_F(atomic_write, missing_folder_or_folder_in_the_way_fails_with_reason_and_n
     error.clear();
     EXPECT_FALSE(write_file_atomically(folder / "plain" / "a.png", {1}, error));
     EXPECT_FALSE(error.empty());
+}
+
+// Only regular files are written: what else stands at the path is refused and left as it was.
+TEST_F(atomic_write, refuses_fifos_sockets_and_links_to_them_and_writes_through_a_link_to_a_file) {
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string sock_path = (folder / "sock").string();
+    ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, sock_path.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    fs::create_symlink(folder / "fifo", folder / "to_fifo");
+    fs::create_symlink(folder / "nowhere", folder / "dangling");
+    fs::create_directory(folder / "dir");
+    fs::create_symlink(folder / "dir", folder / "to_dir");
+    struct {
+        const char* name;
+        const char* expected;
+    } refused[] = {
+        {"fifo", "it is a FIFO"},
+        {"sock", "it is a socket"},
+        {"to_fifo", "symbolic link to a FIFO"},
+        {"dangling", "points at nothing"},
+        {"to_dir", "symbolic link to a folder"},
+    };
+    for (const auto& r : refused) {
+        std::string error;
+        EXPECT_FALSE(write_file_atomically(folder / r.name, {1, 2, 3}, error)) << r.name;
+        EXPECT_NE(error.find(r.expected), std::string::npos) << r.name << ": " << error;
+    }
+    ::close(sock);
+    struct stat st{};
+    ASSERT_EQ(::lstat((folder / "fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::lstat((folder / "sock").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_TRUE(fs::is_symlink(folder / "dangling"));
+    EXPECT_FALSE(fs::exists(folder / "nowhere"));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"dangling", "dir", "fifo", "sock", "to_dir", "to_fifo"}));
+
+    // A link (through another link) to a regular file: the file gets the bytes, the links stay.
+    fs::create_directory(folder / "real");
+    write_plain(folder / "real" / "photo.png", "old");
+    fs::create_symlink(folder / "real" / "photo.png", folder / "link1");
+    fs::create_symlink("link1", folder / "link2");
+    std::string error;
+    ASSERT_TRUE(write_file_atomically(folder / "link2", {'n', 'e', 'w'}, error)) << error;
+    EXPECT_TRUE(fs::is_symlink(folder / "link2"));
+    EXPECT_TRUE(fs::is_symlink(folder / "link1"));
+    EXPECT_EQ(read(folder / "real" / "photo.png"), "new");
+    std::vector<std::string> in_real;
+    for (const auto& e : fs::directory_iterator(folder / "real")) in_real.push_back(e.path().filename().string());
+    EXPECT_EQ(in_real, std::vector<std::string>{"photo.png"});
 }
 
 // A file size limit makes write() fail part-way just as a full disk does.
