@@ -40,13 +40,6 @@ def slider(name, lo, hi, value=None, **place):
     return {"name": name, "components": [rect(**place), s]}
 
 
-def slider_row(name, text_id, lo, hi, slider_name="value"):
-    """A row: caption on top, a full-width slider below it."""
-    return {"name": name, "components": [rect(size=[ROW_W, 66])], "children": [
-        text("label", text_id, 16, DIM, anchor=[0, 1], pivot=[0, 1], pos=[4, -2], size=[ROW_W - 8, 24]),
-        slider(slider_name, lo, hi, anchor=[0.5, 0], pivot=[0.5, 0], pos=[0, 4], size=[ROW_W - 8, 38])]}
-
-
 def toggle_row(name, text_id):
     """A section header with its on/off switch named Toggle."""
     return {"name": name, "components": [rect(size=[ROW_W, 46]), {"type": "image", "color": [1, 1, 1, 0.08], "corner_radius": 10}],
@@ -54,18 +47,6 @@ def toggle_row(name, text_id):
                 text("label", text_id, 19, TEXT, anchor=[0, 0.5], pivot=[0, 0.5], pos=[12, 0], size=[ROW_W - 90, 30]),
                 {"name": "Toggle", "components": [rect(anchor=[1, 0.5], pivot=[1, 0.5], pos=[-10, 0], size=[60, 32]),
                                                    {"type": "toggle"}]}]}
-
-
-def xyz_row(name, text_id, ranges, with_toggle=False):
-    children = [text("label", text_id, 16, DIM, anchor=[0, 1], pivot=[0, 1], pos=[4, -2], size=[ROW_W - 90, 26])]
-    if with_toggle:
-        children.append({"name": "on", "components": [rect(anchor=[1, 1], pivot=[1, 1], pos=[-6, -2], size=[60, 30])],
-                         "children": [{"name": "Toggle", "components": [rect(fill=True), {"type": "toggle"}]}]})
-    for i, (axis, (lo, hi)) in enumerate(zip("XYZ", ranges)):
-        children.append(text(axis + "_caption", 10520 + i, 15, DIM, anchor=[0, 1], pivot=[0, 1], pos=[4, -36 - 42 * i],
-                             size=[24, 36]))
-        children.append(slider(axis, lo, hi, anchor=[0, 1], pivot=[0, 1], pos=[30, -36 - 42 * i], size=[ROW_W - 36, 36]))
-    return {"name": name, "components": [rect(size=[ROW_W, 36 + 42 * 3 + 6])], "children": children}
 
 
 def panel(name, title_id, rows, active=False, width=W, extra=None):
@@ -90,11 +71,11 @@ def panel(name, title_id, rows, active=False, width=W, extra=None):
 def background_panels():
     back = panel("back_panel", 10500, [
         button("select", 10501),
-        xyz_row("position", 10502, [(-2, 2), (0, 4), (-4, 0)]),
+        xyz_value_row("back_panel", "position", 10502, [(-2, 2), (0, 4), (-4, 0)], **METRES),
         button("careful_pos", 10503),
-        slider_row("scale", 10504, 0, 2, "scale"),
-        slider_row("blur", 10505, 0, 6, "blur"),
-        xyz_row("angle", 10506, [(-180, 180)] * 3, with_toggle=True),
+        value_row("back_panel", "scale", 10504, 0, 2, "scale", unit="\u00d7", decimals=2),
+        value_row("back_panel", "blur", 10505, 0, 6, "blur", decimals=1),
+        xyz_value_row("back_panel", "angle", 10506, [(-180, 180)] * 3, with_toggle=True, **DEG),
         button("restart", 10507),
     ])
     back["components"].append({"type": "ui_back", "m_back": "@background", "m_select": "@ui/back_select",
@@ -143,9 +124,9 @@ def pad():
 
 def camera_panel():
     p = panel("cam_panel", 10510, [
-        slider_row("height", 10511, 0.2, 2.4),
-        slider_row("fov", 10512, 10, 100),
-        slider_row("rot", 10513, -180, 180),
+        value_row("cam_panel", "height", 10511, 0.2, 2.4, "value", **METRES),
+        value_row("cam_panel", "fov", 10512, 10, 100, "value", **DEG),
+        value_row("cam_panel", "rot", 10513, -180, 180, "value", **DEG),
         # Three quick-roll buttons side by side, placed (not laid out) so the row is right at once.
         {"name": "restart_rot", "components": [rect(size=[ROW_W, 48])],
          "children": [button(name, text_id, size=((ROW_W - 16) / 3, 48), anchor=[0, 0.5], pivot=[0, 0.5],
@@ -153,28 +134,28 @@ def camera_panel():
                       for i, (name, text_id) in enumerate([("-90", 10514), ("0", 10515), ("90", 10516)])]},
         button("restart_all_rot", 10517),
         toggle_row("adjustments", 10530),
-        slider_row("post", 10531, -3, 3),
-        slider_row("contrast", 10532, -100, 100),
-        slider_row("saturation", 10533, -100, 100),
+        value_row("cam_panel", "post", 10531, -3, 3, "value", unit=" EV", decimals=1),
+        value_row("cam_panel", "contrast", 10532, -100, 100, "value", decimals=0),
+        value_row("cam_panel", "saturation", 10533, -100, 100, "value", decimals=0),
         toggle_row("bloom", 10534),
-        slider_row("threshold", 10535, 0, 2),
-        slider_row("intensity", 10536, 0, 5),
-        slider_row("scatter", 10537, 0, 1),
+        value_row("cam_panel", "threshold", 10535, 0, 2, "value"),
+        value_row("cam_panel", "intensity", 10536, 0, 5, "value"),
+        value_row("cam_panel", "scatter", 10537, 0, 1, "value"),
         {"name": "tint", "components": [rect(size=[ROW_W, 48])], "children": [
             text("label", 10538, 16, DIM, anchor=[0, 0.5], pivot=[0, 0.5], pos=[4, 0], size=[ROW_W - 100, 30]),
             {"name": "color", "components": [rect(anchor=[1, 0.5], pivot=[1, 0.5], pos=[-6, 0], size=[80, 38]),
                                              {"type": "image", "color": [1, 1, 1, 1], "corner_radius": 10, "outline_color": [1, 1, 1, 0.4], "outline_width": 1.5},
                                              {"type": "button"}]}]},
         toggle_row("depth", 10539),
-        slider_row("focus", 10540, 0.1, 10),
-        slider_row("focal", 10541, 1, 300),
-        slider_row("aperture", 10542, 1, 32),
+        value_row("cam_panel", "focus", 10540, 0.1, 10, "value", **METRES),
+        value_row("cam_panel", "focal", 10541, 1, 300, "value", unit=" mm", decimals=0),
+        value_row("cam_panel", "aperture", 10542, 1, 32, "value", front="f/", decimals=1),
         toggle_row("white", 10543),
-        slider_row("temperature", 10544, -100, 100),
-        slider_row("w_tint", 10545, -100, 100),
+        value_row("cam_panel", "temperature", 10544, -100, 100, "value", decimals=0),
+        value_row("cam_panel", "w_tint", 10545, -100, 100, "value", decimals=0),
         toggle_row("vignette", 10546),
-        slider_row("v_intensity", 10547, 0, 1),
-        slider_row("v_smoothness", 10548, 0.01, 1),
+        value_row("cam_panel", "v_intensity", 10547, 0, 1, "value"),
+        value_row("cam_panel", "v_smoothness", 10548, 0.01, 1, "value"),
     ])
     p["components"].append({"type": "ui_cam", "m_player_cam": "@rig/player_cam", "m_volume": "@volume",
                             "m_color_picker": "@ui/color_picker"})
@@ -205,36 +186,46 @@ def readout(name, **place):
     return {"name": name, "components": [rect(**place), {"type": "label", "text": "", "font_px": 15, "color": TEXT, "align": "right"}]}
 
 
-def read_slider(name, lo, hi, path, **place):
+# Readout precisions and units by quantity: a person reads angles in whole degrees, places in
+# centimetres of metres, lens data as photographers write it.
+DEG = dict(unit="\u00b0", decimals=0)
+METRES = dict(unit=" m", decimals=2)
+
+
+def read_slider(name, lo, hi, path, unit="", decimals=2, front="", **place):
     s = slider(name, lo, hi, **place)
-    s["components"].append({"type": "slider_label", "m_front": "", "sliderValue": path})
+    s["components"].append({"type": "slider_label", "m_front": front, "m_unit": unit, "m_decimals": decimals,
+                            "sliderValue": path})
     return s
 
 
-def captioned_slider(group_path, name, text_id, lo, hi, top):
+def captioned_slider(group_path, name, text_id, lo, hi, top, **shown):
     """A caption with a readout and its slider inside a group, `top` units below the group's top."""
     return [text(name + "_caption", text_id, 16, DIM, anchor=[0, 1], pivot=[0, 1], pos=[4, -top], size=[ROW_W - 80, 24]),
             readout(name + "_value", anchor=[1, 1], pivot=[1, 1], pos=[-8, -top], size=[70, 24]),
             read_slider(name, lo, hi, group_path + "/" + name + "_value", anchor=[0.5, 1], pivot=[0.5, 1], pos=[0, -top - 26],
-                        size=[ROW_W - 8, 38])]
+                        size=[ROW_W - 8, 38], **shown)]
 
 
-def value_row(panel_name, name, text_id, lo, hi, slider_name):
-    """slider_row with the value shown at the caption's right."""
+def value_row(panel_name, name, text_id, lo, hi, slider_name, **shown):
+    """slider_row with the value shown at the caption's right (shown: unit, decimals, front)."""
     base = "@ui/" + panel_name + "/Content/List/" + name
     return {"name": name, "components": [rect(size=[ROW_W, 66])],
-            "children": captioned_slider(base, slider_name, text_id, lo, hi, 2)}
+            "children": captioned_slider(base, slider_name, text_id, lo, hi, 2, **shown)}
 
 
-def xyz_value_row(panel_name, name, text_id, ranges):
+def xyz_value_row(panel_name, name, text_id, ranges, with_toggle=False, **shown):
     """xyz_row with each axis' value at the right of its slider."""
     base = "@ui/" + panel_name + "/Content/List/" + name
     children = [text("label", text_id, 16, DIM, anchor=[0, 1], pivot=[0, 1], pos=[4, -2], size=[ROW_W - 90, 26])]
+    if with_toggle:
+        children.append({"name": "on", "components": [rect(anchor=[1, 1], pivot=[1, 1], pos=[-6, -2], size=[60, 30])],
+                         "children": [{"name": "Toggle", "components": [rect(fill=True), {"type": "toggle"}]}]})
     for i, (axis, (lo, hi)) in enumerate(zip("XYZ", ranges)):
         top = -36 - 42 * i
         children.append(text(axis + "_caption", 10520 + i, 15, DIM, anchor=[0, 1], pivot=[0, 1], pos=[4, top], size=[24, 36]))
         children.append(read_slider(axis, lo, hi, base + "/" + axis + "_value", anchor=[0, 1], pivot=[0, 1], pos=[30, top],
-                                    size=[ROW_W - 36 - 62, 36]))
+                                    size=[ROW_W - 36 - 62, 36], **shown))
         children.append(readout(axis + "_value", anchor=[1, 1], pivot=[1, 1], pos=[-8, top - 6], size=[58, 24]))
     return {"name": name, "components": [rect(size=[ROW_W, 36 + 42 * 3 + 6])], "children": children}
 
@@ -252,9 +243,9 @@ def light_editor():
     shadow = {"name": "shadow", "components": [rect(size=[ROW_W, 46 + 8 + 64])],
               "children": [shadow_switch] + captioned_slider("@ui/light_panel/Content/List/shadow", "shadow intensity", 10604, 0, 1, 54)}
     cone = {"name": "in_out", "components": [rect(size=[ROW_W, 2 * 66])],
-            "children": captioned_slider("@ui/light_panel/Content/List/in_out", "A", 10609, 0, 180, 2) +
-                        captioned_slider("@ui/light_panel/Content/List/in_out", "B", 10610, 0, 180, 68)}
-    angle = xyz_value_row(name, "angle", 10607, [(-180, 180)] * 3)
+            "children": captioned_slider("@ui/light_panel/Content/List/in_out", "A", 10609, 0, 180, 2, **DEG) +
+                        captioned_slider("@ui/light_panel/Content/List/in_out", "B", 10610, 0, 180, 68, **DEG)}
+    angle = xyz_value_row(name, "angle", 10607, [(-180, 180)] * 3, **DEG)
     angle["components"].append({"type": "ui_bone_angle"})
     delete = button("delect", 10611, color=[0.80, 0.26, 0.22, 0.9])
     p = opaque(panel(name, 10600, [
@@ -263,10 +254,10 @@ def light_editor():
         value_row(name, "intensity", 10601, 0, 10, "intensity"),
         swatch_row("color", 10602),
         shadow,
-        xyz_value_row(name, "position", 10605, [(-5, 5)] * 3),
+        xyz_value_row(name, "position", 10605, [(-5, 5)] * 3, **METRES),
         button("careful_pos", 10606),
         angle,
-        value_row(name, "range", 10608, 0, 20, "range"),
+        value_row(name, "range", 10608, 0, 20, "range", unit=" m", decimals=1),
         cone,
         delete,
     ]))
@@ -338,7 +329,9 @@ def photo_panel():
     roll = {"name": "rot", "components": [rect(anchor=[0.5, 0], pivot=[0.5, 0], pos=[0, 14], size=[460, 64]),
                                           {"type": "image", "color": PANEL, "corner_radius": 16}],
             "children": [text("label", 10513, 16, DIM, anchor=[0, 0.5], pivot=[0, 0.5], pos=[16, 0], size=[80, 30]),
-                         slider("value", -180, 180, anchor=[1, 0.5], pivot=[1, 0.5], pos=[-16, 0], size=[340, 38])]}
+                         read_slider("value", -180, 180, "@ui/photo/root/rot/readout", anchor=[1, 0.5], pivot=[1, 0.5],
+                                     pos=[-76, 0], size=[280, 38], **DEG),
+                         readout("readout", anchor=[1, 0.5], pivot=[1, 0.5], pos=[-12, 0], size=[60, 30])]}
     des = {"name": "des", "components": [rect(anchor=[0, 1], pivot=[0, 1], pos=[16, -14], size=[620, 60]),
                                          {"type": "label", "text": "", "font_px": 16, "color": DIM, "align": "left", "wrap": True}]}
     root = {"name": "root", "components": [rect(fill=True)], "children": [
@@ -387,7 +380,7 @@ def pose_panel():
     name = "posing_panel"
     rows = [
         {"name": "joint", "components": [rect(size=[ROW_W, 30]), {"type": "label", "text": "", "font_px": 20, "color": ACCENT, "align": "left"}]},
-        xyz_value_row(name, "angles", 11322, [(-180, 180)] * 3),
+        xyz_value_row(name, "angles", 11322, [(-180, 180)] * 3, **DEG),
         button_grid("joint_tools", [11302, 11303], ["reset_joint", "reset_all"], per_row=2),
         text("mirror_caption", 11323, 16, DIM, size=[ROW_W, 24]),
         button_grid("mirror", [11304, 11305, 11306], ["left_to_right", "right_to_left", "flip"]),

@@ -40,6 +40,8 @@ void register_core_components(component_registry& r) {
     // The studio's value readout of a slider (the widget kind is "slider").
     r.add<slider_label>("slider_label", [](slider_label& s, fields& f) {
         f.value("m_front", s.m_front);
+        f.value("m_unit", s.m_unit);
+        f.value("m_decimals", s.m_decimals);
         f.component_ref("sliderValue", s.sliderValue);
     });
 }

@@ -103,11 +103,13 @@ void ui_light::init(light* l) {
         };
     };
 
-    if (label* name = control<label>(panel, "Content/List/name"))
+    if (label* name = control<label>(panel, "Content/List/name")) {
         name->live_text = [&w, id, type = l->type] {
             const light* target = light_on(w, id);
             return sys::_instance ? sys::_instance->light_display_name(type, target ? place_of(*target) : 1) : "null";
         };
+        name->text = name->live_text();
+    }
 
     bind_live_slider(control<slider>(panel, "Content/List/intensity/intensity"), std::pair{0.0f, 10.0f},
                      reading([](const light& t) { return t.intensity; }),

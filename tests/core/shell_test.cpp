@@ -233,7 +233,7 @@ TEST_F(shell, the_name_dialog_hands_the_typed_name_to_its_action_and_stays_open)
 
 // ---- slider readout ----
 
-TEST_F(shell, the_slider_readout_shows_two_decimals_and_follows_every_change) {
+TEST_F(shell, the_slider_readout_shows_its_precision_and_unit_and_follows_every_change) {
     node* row = ui_node(*fx.w, fx.ui_root, "row", {0.5f, 0.5f}, {0, 0}, {300, 40});
     row->set_active(false);
     auto& s = row->add_component<slider>();
@@ -246,12 +246,19 @@ TEST_F(shell, the_slider_readout_shows_two_decimals_and_follows_every_change) {
         const char* front;
         float value;
         const char* text;
+        const char* unit = "";
+        int decimals = 2;
     };
     const line lines[] = {{"", 12.345f, "12.35"}, {"", 0.0f, "0.00"}, {"", -1.5f, "-1.50"}, {":", 0.5f, ":0.50"},
-                          {"", 1.005f, "1.01"}, {"", 99.999f, "100.00"}};
+                          {"", 1.005f, "1.01"}, {"", 99.999f, "100.00"},
+                          // Units and precisions as the panels use them; a value that rounds to zero has no sign.
+                          {"", -29.6f, "-30°", "°", 0}, {"", -0.004f, "0.00 m", " m", 2}, {"", -0.4f, "0°", "°", 0},
+                          {"f/", 5.6f, "f/5.6", "", 1}, {"", 99.5f, "100%", "%", 0}};
     bool first = true;
     for (const line& l : lines) {
         value.m_front = l.front;
+        value.m_unit = l.unit;
+        value.m_decimals = l.decimals;
         s.set_value_silently(l.value);  // as a panel's binding sets it
         if (first) {
             row->set_active(true);  // shows it when it starts
@@ -262,6 +269,8 @@ TEST_F(shell, the_slider_readout_shows_two_decimals_and_follows_every_change) {
         EXPECT_EQ(readout.text, l.text) << l.value;
     }
     // A user's drag to the track's left end.
+    value.m_front = value.m_unit = "";
+    value.m_decimals = 2;
     ui.tap(s.screen_position_of(-100.0f));
     EXPECT_EQ(readout.text, "-100.00");
 }
