@@ -1,6 +1,11 @@
 // The pose list: one button per pose name of the current model, the last name read first; pressing
-// one plays that pose and shows its name in "name_poser".
+// one plays that pose and shows its name in "name_poser". After them come the user's own poses
+// (rows named "mine:<name>", each with a delete button that asks first); pressing one applies it
+// to the current model by joint name. "save_pose" stores the current pose under a typed name.
 #pragma once
+
+#include <cstdint>
+#include <string>
 
 #include "platform/scene/component.h"
 
@@ -20,10 +25,18 @@ public:
     void update() override;
     void remap(const reference_map& refs) override { refs.fix(m_list); }
 
+    // The texts the dialogs show.
+    static constexpr std::int32_t text_delete_question = 11324;
+    static constexpr std::int32_t text_bar_in_name = 11325;
+    static constexpr std::int32_t text_save_failed = 11326;
+
 private:
     girl* get_girl() const;
     void show_pose_name();
     const girl* m_built_for = nullptr;
+    void add_user_rows(node& row_template);
+    void ask_for_pose_name();
+    void ask_to_delete(const std::string& name);
 };
 
 }  // namespace lumetta
