@@ -88,7 +88,8 @@ void store_commit(benchmark::State& state) {
 }
 BENCHMARK(store_commit)->Unit(benchmark::kMillisecond);
 
-// Parse + check + apply, recreating 8 lights; a frame between loads lets the old lights go.
+// Parse + check + apply, recreating 8 lights, and the frame after it that removes the replaced
+// ones: a load is done for the user only when that frame has run.
 void record_load(benchmark::State& state) {
     const auto data = fresh_folder();
     auto app = start_studio(data);
@@ -97,9 +98,7 @@ void record_load(benchmark::State& state) {
     app->save_panel()->save("bench");
     for (auto _ : state) {
         if (!app->save_panel()->load("bench")) state.SkipWithError("load failed");
-        state.PauseTiming();
         app->frame();
-        state.ResumeTiming();
     }
     app.reset();
     std::filesystem::remove_all(data);

@@ -1,6 +1,9 @@
 #include "app/script_runner.h"
 
+#include <malloc.h>
+
 #include <charconv>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -82,6 +85,22 @@ bool script_runner::run_line(const std::string& line, std::string& error) {
             return false;
         }
         for (int i = 0; i < n && !m_app.services().quit_requested(); ++i) m_app.frame();
+        return true;
+    }
+    if (command == "memory") {
+        // What a soak watches: the resident size as the system counts it, and the heap in use,
+        // which is not blurred by pages the allocator keeps.
+        if (!rest.empty()) {
+            error = "memory takes nothing after it";
+            return false;
+        }
+        long resident_kb = -1;
+        std::ifstream status("/proc/self/status");
+        for (std::string l; std::getline(status, l);)
+            if (l.rfind("VmRSS:", 0) == 0) resident_kb = std::atol(l.c_str() + 6);
+        const struct mallinfo2 heap = mallinfo2();
+        m_out << "resident_kb " << resident_kb << " heap_kb " << (heap.uordblks + heap.hblkhd) / 1024 << "\n";
+        m_out.flush();
         return true;
     }
     if (command == "dump") {

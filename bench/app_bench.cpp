@@ -1,0 +1,110 @@
+// The real studio, headless, on its shipped default scene: the hub started, the autosave (none:
+// the default record) restored, and every frame rendered with its interface at the working
+// resolution, as the window does. Headless scripts render only on demand; this renders each frame.
+//
+//   studio_frame        a step and a rendered frame with the interface (1333 x 600)
+//   studio_scene_frame  the same without the interface (the scene as a photo frames it)
+//   first_frame         start-up to the first rendered frame, in a fresh process-like studio
+//                       (the GL context and shaders are new each time)
+#include <filesystem>
+#include <memory>
+#include <random>
+
+#include <epoxy/gl.h>
+
+#include "app/studio_app.h"
+#include "app/studio_view.h"
+#include "bench_stats.h"
+#include "platform/engine_log.h"
+
+namespace lumetta::bench {
+namespace {
+
+std::filesystem::path fresh_folder() {
+    std::random_device rd;
+    auto p = std::filesystem::temp_directory_path() / ("lumetta-bench-" + std::to_string(rd()));
+    std::filesystem::create_directories(p);
+    return p;
+}
+
+struct running_studio {
+    std::filesystem::path data = fresh_folder();
+    std::unique_ptr<studio_app> app;
+    std::unique_ptr<studio_view> view;
+    std::string error;
+
+    bool start() {
+        command_line cl;
+        cl.headless = true;
+        cl.data = data / "data";
+        cl.photos = data / "photos";
+        cl.ads = false;
+        app = std::make_unique<studio_app>(cl);
+        app->log().set_echo_to_stderr(false);
+        if (!app->init({2400, 1080})) {
+            error = "the studio did not start";
+            return false;
+        }
+        app->frame();
+        view = studio_view::create(*app, true, error);
+        if (!view) return false;
+        studio_view::install_render_services(app->services(), [this] { return view.get(); }, true);
+        return true;
+    }
+    void frame(bool scene_only) {
+        app->frame();
+        view->render(scene_only);
+        glFinish();
+    }
+    ~running_studio() {
+        if (app) app->services().render = {};
+        view.reset();
+        app.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(data, ec);
+    }
+};
+
+void run_frames(benchmark::State& state, bool scene_only) {
+    running_studio s;
+    if (!s.start()) return state.SkipWithError(s.error.c_str());
+    for (int i = 0; i < 3; ++i) s.frame(scene_only);
+    iteration_times times;
+    for (auto _ : state) {
+        times.start();
+        s.frame(scene_only);
+        times.stop();
+    }
+    times.report(state);
+    const glm::ivec2 res = s.app->services().screen.resolution();
+    state.counters["width"] = res.x;
+    state.counters["height"] = res.y;
+}
+
+void studio_frame(benchmark::State& state) { run_frames(state, false); }
+void studio_scene_frame(benchmark::State& state) { run_frames(state, true); }
+
+void first_frame(benchmark::State& state) {
+    iteration_times times;
+    for (auto _ : state) {
+        times.start();
+        {
+            running_studio s;
+            if (!s.start()) return state.SkipWithError(s.error.c_str());
+            s.frame(false);
+            times.stop();
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    times.report(state);
+}
+
+BENCHMARK(studio_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(studio_scene_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(first_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
+}  // namespace lumetta::bench
+
+int main(int argc, char** argv) { return lumetta::bench::run_with_two_core_pass(argc, argv, "studio_frame"); }
