@@ -1,10 +1,24 @@
-// How long a full-size photo takes to encode: our SUB + libdeflate writer against stb_image_write,
-// on the same picture in the same run. Prints the ratio of the fastest repetitions at the end.
+// How long an HD photo takes to encode: our SUB + libdeflate writer against stb_image_write and
+// libpng, each at its defaults and at its fastest comparable setting (libpng: zlib level 1 and the
+// SUB filter alone; stb: its lowest level), all handed 3-channel RGB rows, on two pictures:
+//
+//   photo      a real studio photo (bench/fixtures/studio_photo_hd.png, 2400 x 1080)
+//   synthetic  gradients, soft shapes, a woven band and grain over everything
+//
+// Prints, per picture, the first call in the process (cold buffers), the fastest repetition of each
+// encoder, the ratio to ours and the file size against libpng's default.
 #include "platform/png_writer.h"
 
 #include <benchmark/benchmark.h>
+#include <png.h>
 #include <stb/stb_image_write.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "platform/image_file.h"
+#include "platform/mesh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,33 +83,45 @@ const std::vector<std::uint8_t>& photo_rgb() {
     return rgb;
 }
 
-void report_size(benchmark::State& state, std::size_t bytes) {
-    state.counters["png_MB"] = double(bytes) / 1e6;
-    state.SetBytesProcessed(state.iterations() * std::int64_t(photo_width) * photo_height * 3);
+std::vector<std::uint8_t> to_rgb(const std::vector<std::uint8_t>& rgba) {
+    std::vector<std::uint8_t> out(rgba.size() / 4 * 3);
+    for (std::size_t i = 0, o = 0; i < rgba.size(); i += 4, o += 3) std::copy_n(&rgba[i], 3, &out[o]);
+    return out;
 }
 
-// The photo path: GL read-back is RGBA, bottom row first.
-void ours_rgba_bottom_up(benchmark::State& state) {
-    const auto& rgba = photo_rgba();
-    std::size_t size = 0;
-    for (auto _ : state) {
-        auto png = lumetta::encode_png_rgba_as_rgb(rgba.data(), photo_width, photo_height, photo_width * 4, true,
-                                                   {{"Software", "Lumetta"}});
-        size = png.size();
-        benchmark::DoNotOptimize(png.data());
-    }
-    report_size(state, size);
+struct picture {
+    int width = photo_width, height = photo_height;
+    std::vector<std::uint8_t> rgba, rgb;
+};
+
+const picture& studio_photo() {
+    static const picture p = [] {
+        picture out;
+        std::string error;
+        auto img = lumetta::load_image_file(std::filesystem::path(LUMETTA_SOURCE_DIR) / "bench" / "fixtures" /
+                                                "studio_photo_hd.png",
+                                            error);
+        if (!img) {
+            std::fprintf(stderr, "png_bench: %s\n", error.c_str());
+            std::exit(1);
+        }
+        out.width = img->width;
+        out.height = img->height;
+        out.rgba = img->rgba;
+        out.rgb = to_rgb(out.rgba);
+        return out;
+    }();
+    return p;
 }
 
-void ours_rgb(benchmark::State& state) {
-    const auto& rgb = photo_rgb();
-    std::size_t size = 0;
-    for (auto _ : state) {
-        auto png = lumetta::encode_png_rgb(rgb.data(), photo_width, photo_height, photo_width * 3, false);
-        size = png.size();
-        benchmark::DoNotOptimize(png.data());
-    }
-    report_size(state, size);
+const picture& synthetic() {
+    static const picture p = [] {
+        picture out;
+        out.rgba = photo_rgba();
+        out.rgb = photo_rgb();
+        return out;
+    }();
+    return p;
 }
 
 void collect(void* context, void* data, int size) {
@@ -104,31 +130,66 @@ void collect(void* context, void* data, int size) {
     out->insert(out->end(), bytes, bytes + size);
 }
 
-// stb_image_write with its defaults, handed the same buffers.
-void stb_rgba_bottom_up(benchmark::State& state) {
-    const auto& rgba = photo_rgba();
-    stbi_flip_vertically_on_write(1);
-    std::size_t size = 0;
-    for (auto _ : state) {
-        std::vector<std::uint8_t> png;
-        stbi_write_png_to_func(collect, &png, photo_width, photo_height, 4, rgba.data(), photo_width * 4);
-        size = png.size();
-        benchmark::DoNotOptimize(png.data());
-    }
-    stbi_flip_vertically_on_write(0);
-    report_size(state, size);
+enum class encoder { ours, ours_rgba_bottom_up, stb_default, stb_fastest, libpng_default, libpng_fastest };
+
+void libpng_write(png_structp png, png_bytep data, png_size_t size) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + size);
 }
 
-void stb_rgb(benchmark::State& state) {
-    const auto& rgb = photo_rgb();
+std::vector<std::uint8_t> libpng_encode(const picture& p, bool fastest) {
+    std::vector<std::uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, libpng_write, nullptr);
+    if (fastest) {
+        png_set_compression_level(png, 1);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    }
+    png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    for (int y = 0; y < p.height; ++y)
+        png_write_row(png, const_cast<png_bytep>(p.rgb.data() + static_cast<std::size_t>(y) * p.width * 3));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::vector<std::uint8_t> encode_with(encoder e, const picture& p) {
+    switch (e) {
+    case encoder::ours:
+        return lumetta::encode_png_rgb(p.rgb.data(), p.width, p.height, static_cast<std::size_t>(p.width) * 3, false);
+    case encoder::ours_rgba_bottom_up:  // the photo path: GL read-back is RGBA, bottom row first
+        return lumetta::encode_png_rgba_as_rgb(p.rgba.data(), p.width, p.height, static_cast<std::size_t>(p.width) * 4,
+                                               true);
+    case encoder::stb_default:
+    case encoder::stb_fastest: {
+        stbi_write_png_compression_level = e == encoder::stb_fastest ? 1 : 8;
+        std::vector<std::uint8_t> png;
+        stbi_write_png_to_func(collect, &png, p.width, p.height, 3, p.rgb.data(), p.width * 3);
+        stbi_write_png_compression_level = 8;
+        return png;
+    }
+    case encoder::libpng_default: return libpng_encode(p, false);
+    case encoder::libpng_fastest: return libpng_encode(p, true);
+    }
+    return {};
+}
+
+void run(benchmark::State& state, encoder e, const picture& p) {
     std::size_t size = 0;
     for (auto _ : state) {
-        std::vector<std::uint8_t> png;
-        stbi_write_png_to_func(collect, &png, photo_width, photo_height, 3, rgb.data(), photo_width * 3);
+        auto png = encode_with(e, p);
         size = png.size();
         benchmark::DoNotOptimize(png.data());
     }
-    report_size(state, size);
+    state.counters["png_MB"] = double(size) / 1e6;
+    state.SetBytesProcessed(state.iterations() * std::int64_t(p.width) * p.height * 3);
 }
 
 // Keeps the fastest repetition of each benchmark so the ratio is taken like the measurement it
@@ -150,27 +211,49 @@ public:
 
 }  // namespace
 
-BENCHMARK(ours_rgba_bottom_up)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(2);
-BENCHMARK(ours_rgb)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(2);
-BENCHMARK(stb_rgba_bottom_up)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(1);
-BENCHMARK(stb_rgb)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(1);
+#define PNG_CASE(name, enc, pic, iters)                                               \
+    void name(benchmark::State& state) { run(state, encoder::enc, pic()); }          \
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(iters);
+PNG_CASE(photo_ours, ours, studio_photo, 2)
+PNG_CASE(photo_ours_rgba_bottom_up, ours_rgba_bottom_up, studio_photo, 2)
+PNG_CASE(photo_stb_default, stb_default, studio_photo, 1)
+PNG_CASE(photo_stb_fastest, stb_fastest, studio_photo, 1)
+PNG_CASE(photo_libpng_default, libpng_default, studio_photo, 1)
+PNG_CASE(photo_libpng_fastest, libpng_fastest, studio_photo, 1)
+PNG_CASE(synthetic_ours, ours, synthetic, 2)
+PNG_CASE(synthetic_stb_default, stb_default, synthetic, 1)
+PNG_CASE(synthetic_stb_fastest, stb_fastest, synthetic, 1)
+PNG_CASE(synthetic_libpng_default, libpng_default, synthetic, 1)
+PNG_CASE(synthetic_libpng_fastest, libpng_fastest, synthetic, 1)
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    photo_rgba();  // build the picture before timing starts
-    photo_rgb();
+    // The first call in a process: buffers and the compressor are new, their pages not yet faulted in.
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto png = encode_with(encoder::ours_rgba_bottom_up, studio_photo());
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("first call in the process (photo, RGBA bottom-up): %.1f ms, %zu bytes\n", ms, png.size());
+    }
+    synthetic();
     min_time_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    auto ratio = [&](const char* ours, const char* theirs) {
-        auto a = reporter.best_ms.find(ours), b = reporter.best_ms.find(theirs);
-        if (a == reporter.best_ms.end() || b == reporter.best_ms.end() || a->second <= 0) return;
-        std::printf("%s %.1f ms vs %s %.1f ms (fastest of each): stb_image_write takes %.1fx as long\n", ours,
-                    a->second, theirs, b->second, b->second / a->second);
-    };
-    ratio("ours_rgba_bottom_up", "stb_rgba_bottom_up");
-    ratio("ours_rgb", "stb_rgb");
+    std::map<std::string, double> size_mb;
+    for (const char* pic : {"photo", "synthetic"}) {
+        const picture& p = std::string(pic) == "photo" ? studio_photo() : synthetic();
+        const double libpng_size = static_cast<double>(encode_with(encoder::libpng_default, p).size());
+        const double ours_size = static_cast<double>(encode_with(encoder::ours, p).size());
+        const auto ours = reporter.best_ms.find(std::string(pic) + "_ours");
+        if (ours == reporter.best_ms.end()) continue;
+        std::printf("\n%s: ours %.1f ms, file %.3fx libpng default's\n", pic, ours->second, ours_size / libpng_size);
+        for (const char* other : {"stb_default", "stb_fastest", "libpng_default", "libpng_fastest"}) {
+            const auto o = reporter.best_ms.find(std::string(pic) + "_" + other);
+            if (o != reporter.best_ms.end())
+                std::printf("  %-15s %7.1f ms  %5.1fx as long as ours\n", other, o->second, o->second / ours->second);
+        }
+    }
     return 0;
 }
