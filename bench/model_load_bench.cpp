@@ -1,6 +1,8 @@
-// How long the glTF loader takes on a character-sized .glb of about 3 MB: a skinned grid with
-// normals, UVs, four-joint weights, two morph targets and a clip. The studio loads its models at
-// start-up, so this should stay well under 100 ms.
+// How long the glTF loader takes: on each shipped model and outfit (assets/models/*.glb), loaded
+// from its file, and instantiated into a world as the studio does; and on a synthetic
+// character-sized .glb of about 3 MB (a skinned grid with normals, UVs, four-joint weights, two
+// morph targets and a clip). The studio loads its models at start-up, so each should stay well
+// under 100 ms.
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -10,7 +12,13 @@
 
 #include <glm/glm.hpp>
 
+#include <filesystem>
+#include <string>
+
+#include "platform/engine_log.h"
 #include "platform/model/gltf_loader.h"
+#include "platform/model/model_instance.h"
+#include "platform/scene/world.h"
 
 namespace {
 
@@ -132,6 +140,41 @@ void load_character_glb(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
 }
 BENCHMARK(load_character_glb)->Unit(benchmark::kMillisecond);
+
+void load_shipped(benchmark::State& state, const std::filesystem::path& file, bool instantiate) {
+    lumetta::engine_log log;
+    log.set_echo_to_stderr(false);
+    for (auto _ : state) {
+        lumetta::load_result r = lumetta::load_gltf_file(file);
+        if (!r.asset) {
+            state.SkipWithError(r.error.c_str());
+            break;
+        }
+        if (instantiate) {
+            lumetta::world w(log);
+            benchmark::DoNotOptimize(lumetta::instantiate_model(w, *r.asset, nullptr, log));
+        }
+        benchmark::DoNotOptimize(r.asset);
+    }
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(file)) / (1 << 20);
+}
+
+// One case per shipped file, found at start so a new model is measured without an edit here.
+const bool shipped_registered = [] {
+    const std::filesystem::path models = std::filesystem::path(LUMETTA_SOURCE_DIR) / "assets" / "models";
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(models, ec)) {
+        if (e.path().extension() != ".glb") continue;
+        const std::string stem = e.path().stem().string();
+        const std::filesystem::path file = e.path();
+        benchmark::RegisterBenchmark(("load/" + stem).c_str(), [file](benchmark::State& s) { load_shipped(s, file, false); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("load_and_instantiate/" + stem).c_str(),
+                                     [file](benchmark::State& s) { load_shipped(s, file, true); })
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 }  // namespace
 
