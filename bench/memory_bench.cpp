@@ -6,8 +6,9 @@
 //   scene_shot      one working-size scene-shot (the base the others build on)
 //   soak            bench/soak_block.txt (switch models, pose, walk, look, save and load the
 //                   scene, a photo, a scene-shot) repeated for LUMETTA_SOAK_FRAMES frames
-//                   (default 20000; 80000 for the long soak); reports the resident size at a
-//                   quarter, half and the end of the run: a flat soak has them equal
+//                   (default 20000; 80000 for the long soak); reports the resident size and the
+//                   heap in use (the script's `memory` line after each block) at a quarter, half
+//                   and the end of the run: a flat soak has them equal
 //
 // Budget: peak <= 200 MB for hd_photo and soak.
 #include <signal.h>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +55,7 @@ struct run_result {
     int status = -1;
     long peak_kb = 0;
     std::vector<long> samples_kb;
+    std::vector<std::pair<long, long>> memory_lines;  // what the script's `memory` lines printed: resident, heap
 };
 
 run_result run_studio(const std::string& script_text, const char* native = nullptr) {
@@ -63,7 +66,8 @@ run_result run_studio(const std::string& script_text, const char* native = nullp
     const pid_t pid = fork();
     if (pid == 0) {
         const int null_fd = ::open("/dev/null", O_WRONLY);
-        dup2(null_fd, 1);
+        const int out_fd = ::open((dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out_fd, 1);
         dup2(null_fd, 2);
         const std::string data = (dir / "data").string(), photos = (dir / "photos").string(), s = script.string();
         std::vector<const char*> args = {LUMETTA_BINARY, "--headless", "--ads", "off", "--data", data.c_str(),
@@ -87,6 +91,12 @@ run_result run_studio(const std::string& script_text, const char* native = nullp
     }
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.peak_kb = usage.ru_maxrss;
+    std::ifstream out(dir / "out.txt");
+    for (std::string line; std::getline(out, line);) {
+        long resident = 0, heap = 0;
+        if (std::sscanf(line.c_str(), "resident_kb %ld heap_kb %ld", &resident, &heap) == 2)
+            r.memory_lines.emplace_back(resident, heap);
+    }
     std::error_code ec;
     fs::remove_all(dir, ec);
     return r;
@@ -115,7 +125,7 @@ std::string soak_script(int frames) {
     std::stringstream block;
     block << in.rdbuf();
     std::string text = "frames 2\n";
-    for (int done = 0; done < frames; done += frames_per_block) text += block.str();
+    for (int done = 0; done < frames; done += frames_per_block) text += block.str() + "memory\n";
     return text;
 }
 
@@ -126,13 +136,13 @@ void soak(benchmark::State& state) {
     for (auto _ : state) r = run_studio(soak_script(frames));
     report(state, r);
     state.counters["frames"] = frames;
-    if (r.samples_kb.size() >= 4) {
-        const auto at = [&](double f) {
-            return static_cast<double>(r.samples_kb[static_cast<std::size_t>(f * (r.samples_kb.size() - 1))]) / 1024.0;
-        };
-        state.counters["rss_quarter_MB"] = at(0.25);
-        state.counters["rss_half_MB"] = at(0.5);
-        state.counters["rss_end_MB"] = at(1.0);
+    // Each block ends in the same state, so its `memory` line compares like with like.
+    if (r.memory_lines.size() >= 4) {
+        const auto at = [&](double f) { return r.memory_lines[static_cast<std::size_t>(f * (r.memory_lines.size() - 1))]; };
+        for (const auto& [name, f] : {std::pair{"quarter", 0.25}, std::pair{"half", 0.5}, std::pair{"end", 1.0}}) {
+            state.counters[std::string("rss_") + name + "_MB"] = static_cast<double>(at(f).first) / 1024.0;
+            state.counters[std::string("heap_") + name + "_MB"] = static_cast<double>(at(f).second) / 1024.0;
+        }
     }
 }
 

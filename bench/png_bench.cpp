@@ -231,6 +231,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     // The first call in a process: buffers and the compressor are new, their pages not yet faulted in.
     {
+        studio_photo();  // decoded before the clock starts
         const auto t0 = std::chrono::steady_clock::now();
         const auto png = encode_with(encoder::ours_rgba_bottom_up, studio_photo());
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();

@@ -126,6 +126,11 @@ GLuint blur_cache::make(GLuint source_texture, glm::ivec2 source_size, float blu
     glGenerateMipmap(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindVertexArray(0);
+    // The scratch is as big as the picture (6 MB for a backdrop photo) and a blur is made once
+    // per picture and size: it is not worth keeping between blurs.
+    glDeleteTextures(1, &m_scratch);
+    m_scratch = 0;
+    m_scratch_size = {0, 0};
     ++m_made;
     return out;
 }
