@@ -61,7 +61,10 @@ struct run_result {
 run_result run_studio(const std::string& script_text, const char* native = nullptr) {
     const fs::path dir = fresh_folder();
     const fs::path script = dir / "script.txt";
-    std::ofstream(script) << script_text;
+    // Files the script writes go to this run's folder: a script's shot makes no folder of its own.
+    std::string text = script_text;
+    for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir.string());
+    std::ofstream(script) << text;
     run_result r;
     const pid_t pid = fork();
     if (pid == 0) {
@@ -116,7 +119,7 @@ void hd_photo(benchmark::State& state) {
 
 void scene_shot(benchmark::State& state) {
     run_result r;
-    for (auto _ : state) r = run_studio("frames 2\nscene-shot shot.png\n", "1333x600");
+    for (auto _ : state) r = run_studio("frames 2\nscene-shot {dir}/shot.png\n", "1333x600");
     report(state, r);
 }
 

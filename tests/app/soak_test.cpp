@@ -46,7 +46,7 @@ TEST(soak, memory_stays_flat_over_rounds_of_scripted_use) {
     std::string script = "frames 2\n";
     auto rounds = [&](int n) {
         for (int i = 0; i < n; ++i) script += round_of_use;
-        script += "scene-shot soak.png\nmemory\n";
+        script += "scene-shot " + (dir.path() / "soak.png").string() + "\nmemory\n";
     };
     rounds(3);   // every model, pose, shader and target has been made once
     rounds(8);   // about 900 frames more
