@@ -1,6 +1,6 @@
 # Generates the studio's mannequin characters and their outfit parts as binary glTF.
 #
-#   blender -b --factory-startup -P scripts/make_mannequin.py -- OUTDIR
+#   blender -b --factory-startup -t 1 -P scripts/make_mannequin.py -- OUTDIR   (one thread: the same files every run)
 #
 # Everything is modelled in glTF space (metres, +Y up, the figure faces +Z, her left hand at +X)
 # and converted to Blender's Z-up space only when a mesh or bone is created. Every bone points
@@ -909,21 +909,23 @@ EXPRESSIONS = [
 # Poses (local rotations in degrees about the model's axes; see the header for the signs)
 # ----------------------------------------------------------------------------------------------
 
-def relaxed_hands(curl=18.0, thumb=10.0):
-    """Fingers curl toward the palm, which faces the body: about +Z for the right hand."""
+def relaxed_hands(curl=32.0, thumb=16.0):
+    """Fingers curl toward the palm, which faces the body: about +Z for the right hand. A hand at
+    rest curls each finger a little more than the one before it, index to little finger, and
+    tucks the thumb in toward the index finger."""
     out = {}
     for s, sg in (("L", -1), ("R", 1)):
         for f in ("index", "middle", "ring", "pinky"):
-            extra = {"index": 0.0, "middle": 4.0, "ring": 8.0, "pinky": 12.0}[f]
+            extra = {"index": 0.0, "middle": 5.0, "ring": 10.0, "pinky": 15.0}[f]
             out[f + "_1_" + s] = dict(z=sg * (curl + extra))
-            out[f + "_2_" + s] = dict(z=sg * (curl * 1.3 + extra))
-        out["thumb_1_" + s] = dict(y=-sg * thumb)
-        out["thumb_2_" + s] = dict(z=sg * thumb)
+            out[f + "_2_" + s] = dict(z=sg * (curl * 1.35 + extra))
+        out["thumb_1_" + s] = dict(x=thumb * 2.2, y=-sg * thumb)  # x: down toward the index finger
+        out["thumb_2_" + s] = dict(z=sg * thumb * 1.2)
     return out
 
 
-def pose(**bones):
-    out = relaxed_hands()
+def pose(hands=None, **bones):
+    out = hands if hands is not None else relaxed_hands()
     out.update(bones)
     return out
 
@@ -962,8 +964,9 @@ def pose_contrapposto():
 
 
 def pose_sit():
-    """Sitting on the floor, leaning back on her hands, one knee drawn up."""
-    return held(pose(
+    """Sitting on the floor, leaning back on her hands, one knee drawn up. Hands that bear her
+    weight lie nearly flat, the fingers only softly bent."""
+    return held(pose(relaxed_hands(curl=12.0, thumb=10.0),
         hips=dict(x=-18),
         spine=dict(x=4), chest=dict(x=2), neck=dict(x=8),
         thigh_R=dict(x=-70, z=-4, y=-4), shin_R=dict(x=14), foot_R=dict(x=28),
@@ -1028,7 +1031,7 @@ def pose_walk():
     n = 32
     for f in range(0, n + 1, 2):
         ph = 2 * math.pi * f / n
-        q = relaxed_hands(curl=16)
+        q = relaxed_hands(curl=26)
         for s, off, sg in (("L", 0.0, 1), ("R", math.pi, -1)):
             p = ph + off
             thigh = -21 * math.cos(p) - 3
@@ -1437,8 +1440,17 @@ def build_skirt(fig, outdir):
             x = a * fold * math.cos(ang)
             z = c + b * fold * math.sin(ang)
             side = max(0.0, min(1.0, 0.5 + x / (2 * a)))
-            wl = smoothstep(0.25, 1.0, t) * side * 0.7
-            wr = smoothstep(0.25, 1.0, t) * (1 - side) * 0.7
+            # Below the hip joints (a third of the way down) the front follows the thighs almost
+            # wholly, so a raised knee lifts the cloth over the thigh instead of leaving a blend of
+            # hips and thigh inside it; the back stays with the hips and falls behind her when she
+            # sits. Above the joints everything stays with the hips.
+            front = smoothstep(-0.35, 0.75, math.sin(ang))
+            share = smoothstep(0.22, 0.55, t) * (0.12 + 0.83 * front)
+            # Over a thigh the cloth follows that thigh alone (a blend with the other one would sink
+            # it into a thigh raised higher); only the middle between the legs is shared.
+            lean = smoothstep(0.25, 0.75, side)
+            wl = share * lean
+            wr = share * (1 - lean)
             w = {"hips": 1 - wl - wr}
             if wl > 1e-3:
                 w["thigh_L"] = wl

@@ -3,6 +3,7 @@
 // skirt moves with the walk and stays out of the legs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -335,6 +336,51 @@ TEST_P(shipped_outfit, the_skirt_settles_and_sleeps_in_a_held_pose_until_the_bod
     s.frames(1);
     EXPECT_FALSE(cloth->sleeping());
     EXPECT_NE(cloth->output()->mesh->revision, revision);
+}
+
+// Whether the segment from a to b passes through the triangle (p, q, r).
+bool crosses(const glm::vec3& a, const glm::vec3& b, const glm::vec3& p, const glm::vec3& q, const glm::vec3& r) {
+    const glm::vec3 d = b - a, e1 = q - p, e2 = r - p;
+    const glm::vec3 h = glm::cross(d, e2);
+    const float det = glm::dot(e1, h);
+    if (std::abs(det) < 1e-12f) return false;
+    const glm::vec3 s = a - p;
+    const float u = glm::dot(s, h) / det;
+    if (u < 0.0f || u > 1.0f) return false;
+    const glm::vec3 k = glm::cross(s, e1);
+    const float v = glm::dot(d, k) / det;
+    if (v < 0.0f || u + v > 1.0f) return false;
+    const float t = glm::dot(e2, k) / det;
+    return t >= 0.0f && t <= 1.0f;
+}
+
+// In every shipped pose, once the skirt has settled, no leg passes through the cloth: each thigh and
+// shin leaves the skirt through its hem, so the bone along a leg crosses none of its triangles (a
+// thigh raised through the front of the skirt crosses it once).
+TEST_P(shipped_outfit, in_every_pose_no_leg_passes_through_the_settled_skirt) {
+    dressed_models s;
+    node* m = s.show_only(GetParam());
+    ASSERT_TRUE(m);
+    s.frames(3);
+    mesh_cloth* cloth = skirt_of(m);
+    ASSERT_TRUE(cloth);
+    const std::vector<capsule_cloth_collider*> legs = leg_colliders(m);
+    ASSERT_EQ(legs.size(), 4u);
+    girl& g = *m->get<girl>();
+    ASSERT_FALSE(g.m_posers.empty());
+    const auto& triangles = cloth->solver().topology().triangles;
+    for (const std::string& pose : g.m_posers) {
+        SCOPED_TRACE(pose);
+        g.poser(pose);
+        s.frames(150);  // the change of pose, then the cloth settles
+        const std::vector<glm::vec3>& x = cloth->particles();
+        for (const capsule_cloth_collider* leg : legs) {
+            const cloth_shape c = leg->world_shape();
+            int crossed = 0;
+            for (const glm::uvec3& tri : triangles) crossed += crosses(c.start, c.end, x[tri.x], x[tri.y], x[tri.z]) ? 1 : 0;
+            EXPECT_EQ(crossed, 0) << leg->owner().name() << " goes through the skirt";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(models, shipped_outfit, ::testing::Values("mannequin_wood", "mannequin_porcelain"));
