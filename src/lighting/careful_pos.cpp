@@ -47,9 +47,11 @@ void careful_pos::start() {
     }
 }
 
-// A target may be destroyed under the pad (a deleted light, a reloaded scene); it then moves nothing.
+// A target may be destroyed under the pad (a deleted light, a reloaded scene), or taken out of the
+// scene and kept hidden for the edit history; it then moves nothing.
 node* careful_pos::live_target() const {
-    return scene().is_live(m_target) && !m_target->destroy_pending() ? m_target : nullptr;
+    return scene().is_live(m_target) && !m_target->destroy_pending() && m_target->active_in_hierarchy() ? m_target
+                                                                                                       : nullptr;
 }
 
 bool careful_pos::to_area(glm::vec2 screen, glm::vec2& local) const {
