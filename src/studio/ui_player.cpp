@@ -23,8 +23,6 @@
 #include "platform/ui/pointer_handler.h"
 #include "platform/ui/image.h"
 #include "platform/ui/slider.h"
-#include "platform/ui/ui_root.h"
-#include "photo/ui_photo.h"
 #include "core/sys.h"
 #include "studio/edit_history.h"
 
@@ -48,7 +46,6 @@ void ui_player::start() {
 
     node* height_node = view.find("height/value");
     slider* height = height_node ? height_node->get<slider>() : nullptr;
-    m_height = height;
     if (!height) missing("height/value", "slider");
     else if (m_player_cam) {
         // The range is the scene's. The slider shows the camera's height as it is, whatever set it
@@ -100,32 +97,13 @@ void ui_player::show_history_availability() {
 }
 
 void ui_player::show_restored(const scene_state& before, const scene_state& after) {
-    if (m_height && m_player_cam) m_height->set_value_silently(m_player_cam->owner().local_position().y);
-    // The panels read the scene whenever they show: showing the open ones again brings their controls
-    // up to date. Bottom first, so they stack as they did. Dialogs are left alone (a typed name would
-    // lose its focus), and so is the photo panel, whose showing takes over the screen.
-    const sys* hub = sys::_instance;
-    if (node* ui = hub ? hub->m_ui_root : nullptr) {
-        for (node* panel : panels_in_stacking_order(*ui)) {
-            // The view itself and the look-around surface under it stay where they are.
-            if (!panel->active_self() || panel == &owner() || panel->get<ui_cam_rot>() || panel->get<ui_photo>()) continue;
-            const panel_order* order = panel->get<panel_order>();
-            if (order && order->layer != 0) continue;
-            panel->set_active(false);
-            panel->set_active(true);
-        }
-    }
-    if (m_ui_back && m_ui_back->owner().active_in_hierarchy()) m_ui_back->init();
-
+    // The controls read their values live; what is left is what the values alone don't say.
     careful_pos* pad = m_light ? m_light->m_careful_pos : nullptr;
     // A pad aimed at a light that left the set would move nothing anyone sees.
     if (pad && pad->owner().active_self() && pad->m_target && !pad->m_target->active_in_hierarchy())
         pad->owner().set_active(false);
     if (!m_light) return;
-    if (light* bound = m_light->live_light(); bound && m_light->owner().active_self()) {
-        m_light->init(bound);  // the same light, its values read again
-        return;
-    }
+    if (m_light->live_light() && m_light->owner().active_self()) return;  // still on its light
     // One light back that was not there before: the deletion undone (or the addition redone) shows
     // the light in its editor, as the gesture that removed it had it.
     const light_state* returned = nullptr;

@@ -56,14 +56,13 @@ public:
     void hide_all();
     // A tap on the look-around surface: a light under it opens the light editor on that light.
     void on_tap(const pointer_event& e) override;
-    // After an undo or redo: the controls that show restored values read them again, and a light
-    // that came back (a deletion undone) has the light editor opened on it.
+    // After an undo or redo: a light that came back (a deletion undone) has the light editor opened
+    // on it, and a position pad aimed at a light that left closes.
     void show_restored(const scene_state& before, const scene_state& after);
 
 private:
     void autosave();
     void show_history_availability();
-    slider* m_height = nullptr;
 };
 
 }  // namespace lumetta
