@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/shell_binding.h"
 #include "platform/scene/node.h"
 #include "platform/ui/binding.h"
 #include "platform/ui/slider.h"
@@ -15,8 +16,7 @@ void ui_modify::start() {
     const glm::vec3 now = angles ? target->local_euler_deg() : target->local_position();
     const char* names[] = {"X", "Y", "Z"};
     for (int i = 0; i < 3; ++i) {
-        node* n = owner().find(names[i]);
-        bind_slider(n ? n->get<slider>() : nullptr, std::nullopt, now[i], [target, angles, i](float v) {
+        bind_slider(control_at<slider>(owner(), names[i]), std::nullopt, now[i], [target, angles, i](float v) {
             glm::vec3 value = angles ? target->local_euler_deg() : target->local_position();
             value[i] = v;
             if (angles) target->set_local_euler_deg(value);

@@ -2,6 +2,7 @@
 
 #include "background/ui_back_select.h"
 #include "core/bone_angle.h"
+#include "core/shell_binding.h"
 #include "core/sys.h"
 #include "lighting/careful_pos.h"
 #include "platform/engine_log.h"
@@ -14,16 +15,6 @@
 
 namespace lumetta {
 
-namespace {
-template <class T>
-T* control(node& panel, const char* path) {
-    node* n = panel.find(path);
-    T* c = n ? n->get<T>() : nullptr;
-    if (!c) panel.scene().log().error("panel '" + panel.name() + "': no control at '" + path + "'");
-    return c;
-}
-}  // namespace
-
 void ui_back::remap(const reference_map& refs) {
     refs.fix(m_select);
     refs.fix(m_back);
@@ -33,14 +24,14 @@ void ui_back::remap(const reference_map& refs) {
 void ui_back::init() {
     ++m_bind_count;
     node& panel = owner();
-    bind_button(control<button>(panel, "Content/List/select"), [this] {
+    bind_button(control_at<button>(panel, "Content/List/select"), [this] {
         if (m_select) m_select->owner().set_active(true);
     });
     position();
     if (m_back) {
         node* back = m_back;
         // The background root lives as long as the scene: its controls may read it directly.
-        bind_live_slider(control<slider>(panel, "Content/List/scale/scale"), std::pair{0.0f, 2.0f},
+        bind_live_slider(control_at<slider>(panel, "Content/List/scale/scale"), std::pair{0.0f, 2.0f},
                          [back] { return back->local_scale().x; }, [back](float v) { back->set_local_scale(glm::vec3(v)); });
     }
     // With no current backdrop the blur slider keeps its earlier binding.
@@ -48,17 +39,17 @@ void ui_back::init() {
         node* first = hub->m_back->child(0);
         mesh_renderer* r = first ? first->get<mesh_renderer>() : nullptr;
         if (material* m = r ? r->material_instance(0) : nullptr) {
-            bind_live_slider(control<slider>(panel, "Content/List/blur/blur"), std::pair{0.0f, 6.0f},
+            bind_live_slider(control_at<slider>(panel, "Content/List/blur/blur"), std::pair{0.0f, 6.0f},
                              [m] { return m->get_float("_BlurSize"); }, [m](float v) { m->set_float("_BlurSize", v); });
         }
     }
-    bind_button(control<button>(panel, "Content/List/restart"), [this] { reset_angles(); });
-    bind_button(control<button>(panel, "close"), [this] { owner().set_active(false); });
+    bind_button(control_at<button>(panel, "Content/List/restart"), [this] { reset_angles(); });
+    bind_button(control_at<button>(panel, "close"), [this] { owner().set_active(false); });
 }
 
 void ui_back::position() {
     node& panel = owner();
-    bind_button(control<button>(panel, "Content/List/careful_pos"), [this] {
+    bind_button(control_at<button>(panel, "Content/List/careful_pos"), [this] {
         if (!m_careful_pos) return;
         m_careful_pos->m_target = m_back;
         m_careful_pos->owner().set_active(true);
@@ -75,7 +66,7 @@ void ui_back::position() {
         const int i = a.index;
         // The pad moves the root while this panel stays open under it: the sliders follow.
         auto read = [back, i] { return back->world_position()[i]; };
-        bind_live_slider(control<slider>(panel, a.path), std::pair{a.lo, a.hi}, read, [back, i](float v) {
+        bind_live_slider(control_at<slider>(panel, a.path), std::pair{a.lo, a.hi}, read, [back, i](float v) {
             glm::vec3 w = back->world_position();
             w[i] = v;
             back->set_world_position(w);

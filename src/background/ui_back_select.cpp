@@ -1,5 +1,6 @@
 #include "background/ui_back_select.h"
 
+#include "core/shell_binding.h"
 #include "core/sys.h"
 #include "platform/engine_log.h"
 #include "platform/scene/node.h"
@@ -25,15 +26,16 @@ void ui_back_select::init() {
     if (m_root)
         for (const auto& child : m_root->children())
             add_sub(child->name(), hub ? hub->display_name(child->name()) : child->name());
-    if (node* close = owner().find("close")) bind_button(close->get<button>(), [this] { owner().set_active(false); });
+    bind_button(control_at<button>(owner(), "close"), [this] { owner().set_active(false); });
 }
 
 void ui_back_select::add_sub(const std::string& name, const std::string& label_text) {
-    node* row_template = owner().find("name");
-    if (!row_template || !m_list) {
-        scene().log().error("backdrop catalogue: no row template 'name' or no list");
+    if (!m_list) {
+        scene().log().error("backdrop catalogue '" + owner().path() + "': no list for '" + name + "'");
         return;
     }
+    node* row_template = part_at(owner(), "name");
+    if (!row_template) return;
     node* row = scene().instantiate(*row_template, m_list);
     if (node* first = row->child(0))
         if (auto* text = first->get<label>()) text->text = label_text;

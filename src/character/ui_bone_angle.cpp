@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/bone_angle.h"
+#include "core/shell_binding.h"
 #include "platform/engine_log.h"
 #include "platform/scene/node.h"
 #include "platform/scene/world.h"
@@ -29,26 +30,23 @@ void ui_bone_angle::angle() {
     const std::uint64_t id = m_bound_node;
     world& w = scene();
 
-    if (node* on = owner().find("on/Toggle")) {
-        if (toggle* t = on->get<toggle>()) {
-            bind_live_toggle(
-                t, [&w, id] { const bone_angle* a = override_on(w, id); return a && a->enabled(); },
-                [&w, id](bool is_on) {
-                    if (bone_angle* target = override_on(w, id)) target->set_enabled(is_on);
-                });
-        } else {
-            scene().log().error("angle section '" + owner().path() + "': 'on/Toggle' holds no toggle");
-        }
+    // The switch is optional: the light editor's section has none.
+    if (owner().find("on/Toggle")) {
+        bind_live_toggle(
+            control_at<toggle>(owner(), "on/Toggle"),
+            [&w, id] {
+                const bone_angle* a = override_on(w, id);
+                return a && a->enabled();
+            },
+            [&w, id](bool is_on) {
+                if (bone_angle* target = override_on(w, id)) target->set_enabled(is_on);
+            });
     }
 
     const char* axes[3] = {"X", "Y", "Z"};
     for (int axis = 0; axis < 3; ++axis) {
-        node* n = owner().find(axes[axis]);
-        slider* s = n ? n->get<slider>() : nullptr;
-        if (!s) {
-            scene().log().error("angle section '" + owner().path() + "': no slider at '" + axes[axis] + "'");
-            continue;
-        }
+        slider* s = control_at<slider>(owner(), axes[axis]);
+        if (!s) continue;
         // The range is the section's layout; only the value comes from the override, which a reset,
         // a load or the switch may change under the section: it shows the override as it is now.
         bind_live_slider(

@@ -4,6 +4,7 @@
 
 #include "character/girl.h"
 #include "core/panel_layout.h"
+#include "core/shell_binding.h"
 #include "core/sys.h"
 #include "core/text_forms.h"
 #include "platform/engine_log.h"
@@ -37,10 +38,10 @@ void ui_face::init() {
     engine_log& log = scene().log();
     auto missing = [&](const std::string& what) { log.error("expression panel '" + panel.path() + "': " + what); };
     girl* g = get_girl();
-    node* row_template = panel.find("face");
     if (!m_list) return missing("no row container");
     if (!g) return missing("no current model");
-    if (!row_template) return missing("no row template 'face'");
+    node* row_template = part_at(panel, "face");
+    if (!row_template) return;
 
     node& list = m_list->owner();
     for (const auto& row : list.children()) {
@@ -54,21 +55,15 @@ void ui_face::init() {
     const sys* hub = sys::_instance;
     for (int i = 0; reference && i < reference->blend_shape_count(); ++i) {
         node* row = w.instantiate(*row_template, &list);
-        node* tag = row->find("tag");
         const std::string shape = row_label(reference->blend_shape_name(i));
-        if (label* l = tag ? tag->get<label>() : nullptr) l->text = hub ? hub->display_name(shape) : shape;
-        else missing("the row template has no label at 'tag'");
+        if (label* l = control_at<label>(*row, "tag")) l->text = hub ? hub->display_name(shape) : shape;
         row->set_local_scale(glm::vec3(1.0f));
         row->set_local_position(glm::vec3(0.0f));
         row->set_active(true);
         row->set_name(format_int(i));
 
-        node* value = row->find("value");
-        slider* s = value ? value->get<slider>() : nullptr;
-        if (!s) {
-            missing("the row template has no slider at 'value'");
-            continue;
-        }
+        slider* s = control_at<slider>(*row, "value");
+        if (!s) continue;
         // The index is read back from the row's name when the user moves the slider.
         const std::uint64_t row_id = row->id();
         // The weight as the model holds it now: "reset all" or a load shows at once. Models live as
@@ -90,14 +85,10 @@ void ui_face::init() {
         });
     }
 
-    node* restart = panel.find("Content/List/restart");
-    if (!bind_button(restart ? restart->get<button>() : nullptr, [this] {
-            if (girl* current = get_girl()) current->restart_blend();
-        }))
-        missing("no button at 'Content/List/restart'");
-    node* close = panel.find("close");
-    if (!bind_button(close ? close->get<button>() : nullptr, [this] { owner().set_active(false); }))
-        missing("no button at 'close'");
+    bind_button(control_at<button>(panel, "Content/List/restart"), [this] {
+        if (girl* current = get_girl()) current->restart_blend();
+    });
+    bind_button(control_at<button>(panel, "close"), [this] { owner().set_active(false); });
 }
 
 void ui_face::on_enable() {

@@ -4,6 +4,7 @@
 #include "core/panel_layout.h"
 #include "character/ui_bone_angle.h"
 #include "character/ui_girl.h"
+#include "core/shell_binding.h"
 #include "core/sys.h"
 #include "platform/engine_log.h"
 #include "platform/scene/node.h"
@@ -26,16 +27,9 @@ void ui_model::on_enable() {
     if (m_bound) return;
     m_bound = true;
     node& panel = owner();
-    auto missing = [&](const std::string& path) {
-        scene().log().error("model choice panel '" + panel.path() + "': no button at '" + path + "'");
-    };
-    node* close = panel.find("close");
-    if (!bind_button(close ? close->get<button>() : nullptr, [this] { owner().set_active(false); })) missing("close");
-    for (const std::string& name : m_models) {
-        const std::string path = "Content/List/" + name;
-        node* n = panel.find(path);
-        if (!bind_button(n ? n->get<button>() : nullptr, [this, name] { model(name); })) missing(path);
-    }
+    bind_button(control_at<button>(panel, "close"), [this] { owner().set_active(false); });
+    for (const std::string& name : m_models)
+        bind_button(control_at<button>(panel, "Content/List/" + name), [this, name] { model(name); });
 }
 
 void ui_model::model(const std::string& name) {

@@ -8,6 +8,7 @@
 #include "core/ui_double_select.h"
 #include "core/ui_input.h"
 #include "core/panel_layout.h"
+#include "core/shell_binding.h"
 #include "core/sys.h"
 #include "platform/engine_log.h"
 #include "platform/scene/node.h"
@@ -37,12 +38,8 @@ constexpr glm::vec4 current_row_color{0.98f, 0.62f, 0.30f, 0.35f};
 }  // namespace
 
 void ui_poser::show_pose_name() {
-    node* n = owner().find("name_poser");
-    label* l = n ? n->get<label>() : nullptr;
-    if (!l) {
-        scene().log().error("pose list '" + owner().path() + "': no label at 'name_poser'");
-        return;
-    }
+    label* l = control_at<label>(owner(), "name_poser");
+    if (!l) return;
     // The pose the model holds now, whoever chose it (a row, a load): its display name.
     l->live_text = [this] {
         const girl* g = get_girl();
@@ -69,12 +66,12 @@ void ui_poser::init() {
     node& panel = owner();
     engine_log& log = scene().log();
     const girl* g = get_girl();
-    node* row_template = panel.find("name");
-    if (!m_list || !g || !row_template) {
-        log.error("pose list '" + panel.path() + "': " +
-                  (!m_list ? "no row container" : !g ? "no current model" : "no row template 'name'"));
+    if (!m_list || !g) {
+        log.error("pose list '" + panel.path() + "': " + (!m_list ? "no row container" : "no current model"));
         return;
     }
+    node* row_template = part_at(panel, "name");
+    if (!row_template) return;
     // Hidden at once so the old rows neither show nor take taps during the frame they still exist.
     for (const auto& row : m_list->children()) {
         row->set_active(false);
@@ -106,12 +103,8 @@ void ui_poser::init() {
     }
 
     add_user_rows(*row_template);
-    node* save_pose = panel.find("save_pose");
-    if (save_pose) bind_button(save_pose->get<button>(), [this] { ask_for_pose_name(); });
-
-    node* close = panel.find("close");
-    if (!bind_button(close ? close->get<button>() : nullptr, [this] { owner().set_active(false); }))
-        log.error("pose list '" + panel.path() + "': no button at 'close'");
+    bind_button(control_at<button>(panel, "save_pose"), [this] { ask_for_pose_name(); });
+    bind_button(control_at<button>(panel, "close"), [this] { owner().set_active(false); });
 }
 
 // ---- the user's own poses ----

@@ -9,7 +9,7 @@
 namespace lumetta {
 
 void ui_debug::start() {
-    bind_button(control_at<button>(owner(), "close", "button"), [this] {
+    bind_button(control_at<button>(owner(), "close"), [this] {
         owner().set_active(false);
         if (sys::_instance) sys::_instance->show_main_view(true);
     });

@@ -9,9 +9,9 @@ namespace lumetta {
 
 void ui_double_select::start() {
     auto hide = [this] { owner().set_active(false); };
-    bind_button(control_at<button>(owner(), "close", "button"), hide);
-    bind_button(control_at<button>(owner(), "plane/close", "button"), hide);
-    bind_button(control_at<button>(owner(), "plane/ok", "button"), [this] {
+    bind_button(control_at<button>(owner(), "close"), hide);
+    bind_button(control_at<button>(owner(), "plane/close"), hide);
+    bind_button(control_at<button>(owner(), "plane/ok"), [this] {
         owner().set_active(false);
         if (!m_Action) {
             scene().log().error("confirmation dialog '" + owner().path() + "': ok pressed with no action set");

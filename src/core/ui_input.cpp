@@ -8,8 +8,8 @@
 namespace lumetta {
 
 void ui_input::start() {
-    bind_button(control_at<button>(owner(), "plane/close", "button"), [this] { owner().set_active(false); });
-    bind_button(control_at<button>(owner(), "plane/ok", "button"), [this] {
+    bind_button(control_at<button>(owner(), "plane/close"), [this] { owner().set_active(false); });
+    bind_button(control_at<button>(owner(), "plane/ok"), [this] {
         if (!m_action) {
             scene().log().error("name dialog '" + owner().path() + "': ok pressed with no action set");
             return;

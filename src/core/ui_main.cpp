@@ -7,7 +7,7 @@
 namespace lumetta {
 
 void ui_main::start() {
-    bind_button(control_at<button>(owner(), "close", "button"), [this] { owner().set_active(false); });
+    bind_button(control_at<button>(owner(), "close"), [this] { owner().set_active(false); });
 }
 
 }  // namespace lumetta

@@ -23,7 +23,7 @@ void ui_policy::decide() {
         owner().set_active(false);
         return;
     }
-    bind_button(control_at<button>(owner(), "plane/ok", "button"), [this] {
+    bind_button(control_at<button>(owner(), "plane/ok"), [this] {
         engine* e = scene().services();
         if (e && e->store) {
             e->store->set_int(consent_key, 1);
@@ -33,7 +33,7 @@ void ui_policy::decide() {
         }
         owner().set_active(false);
     });
-    bind_button(control_at<button>(owner(), "plane/close", "button"), [this] {
+    bind_button(control_at<button>(owner(), "plane/close"), [this] {
         scene().log().info("app quit");
         if (engine* e = scene().services()) e->request_quit();
     });

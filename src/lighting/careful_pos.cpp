@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/shell_binding.h"
 #include "core/text_forms.h"
 #include "platform/scene/node.h"
 #include "platform/scene/world.h"
@@ -39,7 +40,7 @@ void careful_pos::remap(const reference_map& refs) {
 }
 
 void careful_pos::start() {
-    if (node* close = owner().find("close")) bind_button(close->get<button>(), [this] { owner().set_active(false); });
+    bind_button(control_at<button>(owner(), "close"), [this] { owner().set_active(false); });
     if (m_height_slider) {
         m_height_slider->set_value_silently(height_rest_value);
         // Runs after the slider's own handler on each event, so it sees the value that event made.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/shell_binding.h"
 #include "core/sys.h"
 #include "lighting/ui_light.h"
 #include "platform/engine_log.h"
@@ -21,16 +22,8 @@ namespace lumetta {
 namespace {
 constexpr const char* ambient_swatch = "Content/List/color/color";
 
-button* button_at(node& panel, const char* path) {
-    node* n = panel.find(path);
-    button* b = n ? n->get<button>() : nullptr;
-    if (!b) panel.scene().log().error("light list: no button at '" + std::string(path) + "'");
-    return b;
-}
-
 void show_ambient(node& panel) {
-    node* n = panel.find(ambient_swatch);
-    if (image* swatch = n ? n->get<image>() : nullptr) {
+    if (image* swatch = control_at<image>(panel, ambient_swatch)) {
         world& w = panel.scene();
         swatch->live_color = [&w] { return w.ambient_color; };
         swatch->color = w.ambient_color;
@@ -66,11 +59,11 @@ void ui_add_light::init() {
     rebuild_rows();
 
     show_ambient(panel);
-    bind_button(button_at(panel, ambient_swatch), [this] { open_picker(); });
-    bind_button(button_at(panel, "Content/List/point"), [this] { add_and_edit(0); });
-    bind_button(button_at(panel, "Content/List/spot"), [this] { add_and_edit(1); });
-    bind_button(button_at(panel, "Content/List/dir"), [this] { add_and_edit(2); });
-    bind_button(button_at(panel, "close"), [this] { owner().set_active(false); });
+    bind_button(control_at<button>(panel, ambient_swatch), [this] { open_picker(); });
+    bind_button(control_at<button>(panel, "Content/List/point"), [this] { add_and_edit(0); });
+    bind_button(control_at<button>(panel, "Content/List/spot"), [this] { add_and_edit(1); });
+    bind_button(control_at<button>(panel, "Content/List/dir"), [this] { add_and_edit(2); });
+    bind_button(control_at<button>(panel, "close"), [this] { owner().set_active(false); });
 
     if (!panel.active_self()) {
         m_showing = true;
@@ -90,8 +83,7 @@ void ui_add_light::rebuild_rows() {
             scene().destroy(row);
         }
     }
-    node* row_template = panel.find("light");
-    if (!row_template) scene().log().error("light list '" + panel.path() + "': no row template 'light'");
+    node* row_template = part_at(panel, "light");
     if (m_light_root && m_light_list && row_template) {
         const sys* hub = sys::_instance;
         int places[3] = {0, 0, 0};  // by light type

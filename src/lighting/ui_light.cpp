@@ -5,6 +5,7 @@
 
 #include "core/bone_angle.h"
 #include "character/ui_bone_angle.h"
+#include "core/shell_binding.h"
 #include "core/sys.h"
 #include "lighting/careful_pos.h"
 #include "platform/engine_log.h"
@@ -31,13 +32,6 @@ light* light_on(const world& w, std::uint64_t node_id) {
     return n && !n->destroy_pending() && n->active_in_hierarchy() ? n->get<light>() : nullptr;
 }
 
-template <class T>
-T* control(node& panel, const char* path) {
-    node* n = panel.find(path);
-    T* c = n ? n->get<T>() : nullptr;
-    if (!c) panel.scene().log().error("light editor: no control at '" + std::string(path) + "'");
-    return c;
-}
 
 void show_node(node* n, bool on) {
     if (n) n->set_active(on);
@@ -103,7 +97,7 @@ void ui_light::init(light* l) {
         };
     };
 
-    if (label* name = control<label>(panel, "Content/List/name")) {
+    if (label* name = control_at<label>(panel, "Content/List/name")) {
         name->live_text = [&w, id, type = l->type] {
             const light* target = light_on(w, id);
             return sys::_instance ? sys::_instance->light_display_name(type, target ? place_of(*target) : 1) : "null";
@@ -111,23 +105,23 @@ void ui_light::init(light* l) {
         name->text = name->live_text();
     }
 
-    bind_live_slider(control<slider>(panel, "Content/List/intensity/intensity"), std::pair{0.0f, 10.0f},
+    bind_live_slider(control_at<slider>(panel, "Content/List/intensity/intensity"), std::pair{0.0f, 10.0f},
                      reading([](const light& t) { return t.intensity; }),
                      with_value([](light& t, float v) { t.intensity = v; }));
 
     // The picker itself is claimed only when the swatch opens it (click), so showing this editor
     // never takes the picker from a panel that is using it.
-    if (image* swatch = control<image>(panel, "Content/List/color/color")) {
+    if (image* swatch = control_at<image>(panel, "Content/List/color/color")) {
         swatch->color = l->color;
         swatch->live_color = [&w, id, fallback = l->color] {
             const light* target = light_on(w, id);
             return target ? target->color : fallback;
         };
     }
-    bind_button(control<button>(panel, "Content/List/color/color"), [this] { click("color"); });
+    bind_button(control_at<button>(panel, "Content/List/color/color"), [this] { click("color"); });
 
     bind_live_toggle(
-        control<toggle>(panel, "Content/List/shadow/shadow/Toggle"),
+        control_at<toggle>(panel, "Content/List/shadow/shadow/Toggle"),
         [&w, id] {
             const light* t = light_on(w, id);
             return t && t->shadows != shadow_mode::none;
@@ -135,41 +129,41 @@ void ui_light::init(light* l) {
         [&w, id](bool on) {
             if (light* t = light_on(w, id)) t->shadows = on ? shadow_mode::soft : shadow_mode::none;
         });
-    bind_live_slider(control<slider>(panel, "Content/List/shadow/shadow intensity"), std::pair{0.0f, 1.0f},
+    bind_live_slider(control_at<slider>(panel, "Content/List/shadow/shadow intensity"), std::pair{0.0f, 1.0f},
                      reading([](const light& t) { return t.shadow_strength; }),
                      with_value([](light& t, float v) { t.shadow_strength = v; }));
 
-    bind_position(light_node);
+    bind_position();
     bind_angle(light_node, l->type != light_type::point);
 
-    show_node(panel.find("Content/List/range"), l->type != light_type::directional);
-    bind_live_slider(control<slider>(panel, "Content/List/range/range"), std::pair{0.0f, 20.0f},
+    show_node(part_at(panel, "Content/List/range"), l->type != light_type::directional);
+    bind_live_slider(control_at<slider>(panel, "Content/List/range/range"), std::pair{0.0f, 20.0f},
                      reading([](const light& t) { return t.range_m; }),
                      with_value([](light& t, float v) { t.range_m = v; }));
 
-    show_node(panel.find("Content/List/in_out"), l->type == light_type::spot);
-    bind_live_slider(control<slider>(panel, "Content/List/in_out/A"), std::pair{0.0f, 180.0f},
+    show_node(part_at(panel, "Content/List/in_out"), l->type == light_type::spot);
+    bind_live_slider(control_at<slider>(panel, "Content/List/in_out/A"), std::pair{0.0f, 180.0f},
                      reading([](const light& t) { return t.spot_angle_deg; }),
                      with_value([](light& t, float v) { t.spot_angle_deg = v; }));
-    bind_live_slider(control<slider>(panel, "Content/List/in_out/B"), std::pair{0.0f, 180.0f},
+    bind_live_slider(control_at<slider>(panel, "Content/List/in_out/B"), std::pair{0.0f, 180.0f},
                      reading([](const light& t) { return t.inner_spot_angle_deg; }),
                      with_value([](light& t, float v) { t.inner_spot_angle_deg = v; }));
 
-    bind_button(control<button>(panel, "Content/List/delect"), with_light([this](light& t) {
+    bind_button(control_at<button>(panel, "Content/List/delect"), with_light([this](light& t) {
                     node& doomed = t.owner();
                     if (m_careful_pos && m_careful_pos->m_target == &doomed) m_careful_pos->owner().set_active(false);
                     if (sys* hub = sys::_instance) hub->remove_light(doomed);
                     else scene().destroy(&doomed);
                     owner().set_active(false);
                 }));
-    bind_button(control<button>(panel, "close"), [this] { owner().set_active(false); });
+    bind_button(control_at<button>(panel, "close"), [this] { owner().set_active(false); });
 
     panel.set_active(true);
 }
 
-void ui_light::bind_position(node& light_node) {
+void ui_light::bind_position() {
     node& panel = owner();
-    bind_button(control<button>(panel, "Content/List/careful_pos"), [this] {
+    bind_button(control_at<button>(panel, "Content/List/careful_pos"), [this] {
         // The pad checks its target before every move, so handing it a node that may later go is safe.
         light* l = live_light();
         if (!m_careful_pos || !l) return;
@@ -185,7 +179,7 @@ void ui_light::bind_position(node& light_node) {
             const light* t = light_on(w, id);
             return t ? t->owner().world_position()[axis] : 0.0f;
         };
-        bind_live_slider(control<slider>(panel, paths[axis]), std::pair{-5.0f, 5.0f}, read, [&w, id, axis](float v) {
+        bind_live_slider(control_at<slider>(panel, paths[axis]), std::pair{-5.0f, 5.0f}, read, [&w, id, axis](float v) {
             light* t = light_on(w, id);
             if (!t) return;
             glm::vec3 world_pos = t->owner().world_position();
@@ -196,11 +190,8 @@ void ui_light::bind_position(node& light_node) {
 }
 
 void ui_light::bind_angle(node& light_node, bool shown) {
-    node* group = owner().find("Content/List/angle");
-    if (!group) {
-        scene().log().error("light editor: no angle group at 'Content/List/angle'");
-        return;
-    }
+    node* group = part_at(owner(), "Content/List/angle");
+    if (!group) return;
     ui_bone_angle* section = group->get<ui_bone_angle>();
     bone_angle* angles = light_node.get<bone_angle>();
     if (!section || !angles) {
@@ -228,16 +219,14 @@ void ui_light::click(const std::string& value) {
         t->color = c;
         // The editor stays in view behind the picker, so its swatch follows the colour as it changes.
         if (t == live_light())
-            if (node* n = owner().find("Content/List/color/color"))
-                if (image* swatch = n->get<image>()) swatch->color = c;
+            if (image* swatch = control_at<image>(owner(), "Content/List/color/color")) swatch->color = c;
     };
     picker->on_closed = [this] {
         // The editor may have been opened on another light meanwhile, or lost its light: its swatch
         // then shows the colour of whichever light it holds now.
         light* current = live_light();
         if (!current) return;
-        if (node* n = owner().find("Content/List/color/color"))
-            if (image* swatch = n->get<image>()) swatch->color = current->color;
+        if (image* swatch = control_at<image>(owner(), "Content/List/color/color")) swatch->color = current->color;
     };
     picker->set_color_silently(l->color);
     // The picker is a dialog over the editor: the page behind it stays the one it was opened from.

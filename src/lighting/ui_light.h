@@ -40,7 +40,7 @@ public:
     void remap(const reference_map& refs) override;
 
 private:
-    void bind_position(node& light_node);
+    void bind_position();
     void bind_angle(node& light_node, bool shown);
     void close_over_dead_light();
     std::uint64_t m_light_node = 0;  // the id of the light's node at init

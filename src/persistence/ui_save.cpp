@@ -5,6 +5,7 @@
 #include "core/bone_angle.h"
 #include "character/girl.h"
 #include "core/panel_layout.h"
+#include "core/shell_binding.h"
 #include "core/sys.h"
 #include "core/text_forms.h"
 #include "core/ui_cam_rot.h"
@@ -174,8 +175,7 @@ void ui_save::init() {
     for (const auto& entry : m_save_list->children()) entry->set_active(false);
     if (hub) hub->remove_child(m_save_list);
 
-    node* entry_template = panel.find("save");
-    if (!entry_template) log.error("save panel '" + panel.path() + "': no entry template 'save'");
+    node* entry_template = part_at(panel, "save");
     for (const std::string& name : split_fields(list)) {
         if (name.empty() || !entry_template) continue;
         node* entry = scene().instantiate(*entry_template, m_save_list);
@@ -193,12 +193,8 @@ void ui_save::init() {
         if (!bound) log.error("save panel '" + panel.path() + "': the entry template 'save' holds no button");
     }
 
-    node* save_button = panel.find("Content/List/save");
-    if (!bind_button(save_button ? save_button->get<button>() : nullptr, [this] { ask_for_name(); }))
-        log.error("save panel '" + panel.path() + "': no button at 'Content/List/save'");
-    node* close = panel.find("close");
-    if (!bind_button(close ? close->get<button>() : nullptr, [this] { owner().set_active(false); }))
-        log.error("save panel '" + panel.path() + "': no button at 'close'");
+    bind_button(control_at<button>(panel, "Content/List/save"), [this] { ask_for_name(); });
+    bind_button(control_at<button>(panel, "close"), [this] { owner().set_active(false); });
     lay_out_lists_now(panel);
 }
 
@@ -220,7 +216,10 @@ void ui_save::ask_to_load(const std::string& name) {
 void ui_save::tell(std::int32_t text_id) {
     sys* hub = sys::_instance;
     ui_double_select* dialog = hub ? hub->m_double_select : nullptr;
-    if (!dialog) return;
+    if (!dialog) {
+        scene().log().error("save panel: no confirmation dialog to tell the user text " + std::to_string(text_id));
+        return;
+    }
     dialog->owner().set_active(true);
     if (dialog->m_text) dialog->m_text->text = hub->get_language(text_id);
     dialog->m_Action = [] {};

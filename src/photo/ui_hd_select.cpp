@@ -10,13 +10,13 @@
 namespace lumetta {
 
 void ui_hd_select::start() {
-    bind_button(control_at<button>(owner(), "plane/hd", "button"), [this] {
+    bind_button(control_at<button>(owner(), "plane/hd"), [this] {
         open_photo_panel(true);
         // The ad plays over the studio when one is ready; nothing here waits for it or reads its outcome.
         if (sys::_instance && sys::_instance->m_ad) sys::_instance->m_ad->ShowAd();
     });
-    bind_button(control_at<button>(owner(), "plane/low", "button"), [this] { open_photo_panel(false); });
-    bind_button(control_at<button>(owner(), "plane/close", "button"), [this] { owner().set_active(false); });
+    bind_button(control_at<button>(owner(), "plane/low"), [this] { open_photo_panel(false); });
+    bind_button(control_at<button>(owner(), "plane/close"), [this] { owner().set_active(false); });
 }
 
 void ui_hd_select::open_photo_panel(bool hd) {

@@ -51,7 +51,7 @@ void ui_photo::on_enable() {
     }
     cam->culling_mask = mask_while_shown;
     bone_angle* roll = cam->owner().get<bone_angle>();
-    slider* s = control_at<slider>(owner(), "root/rot/value", "slider");
+    slider* s = control_at<slider>(owner(), "root/rot/value");
     if (!roll) {
         scene().log().error("photo panel '" + owner().path() + "': the player camera has no angle override to roll");
         return;
@@ -62,10 +62,10 @@ void ui_photo::on_enable() {
 
 void ui_photo::start() {
     if (const engine* services = scene().services()) m_size = services->screen.resolution();
-    m_des = control_at<label>(owner(), "root/des", "text label");
+    m_des = control_at<label>(owner(), "root/des");
     if (m_des) m_des_color = m_des->color;
-    bind_button(control_at<button>(owner(), "root/photo", "button"), [this] { taptap(); });
-    bind_button(control_at<button>(owner(), "root/close", "button"), [this] {
+    bind_button(control_at<button>(owner(), "root/photo"), [this] { taptap(); });
+    bind_button(control_at<button>(owner(), "root/close"), [this] {
         owner().set_active(false);
         show_main_view(true);
     });

@@ -7,6 +7,7 @@
 #include "character/girl_pose.h"
 #include "character/joint_pick.h"
 #include "character/ui_pose.h"
+#include "core/shell_binding.h"
 #include "lighting/careful_pos.h"
 #include "lighting/ui_light.h"
 #include "persistence/ui_save.h"
@@ -40,14 +41,8 @@ void hide(node* n) {
 void ui_player::start() {
     node& view = owner();
     if (!m_light && m_light_node) m_light = m_light_node->get<ui_light>();
-    auto missing = [&](const char* path, const char* kind) {
-        scene().log().error("main view '" + view.path() + "': no " + kind + " at '" + path + "'");
-    };
-
-    node* height_node = view.find("height/value");
-    slider* height = height_node ? height_node->get<slider>() : nullptr;
-    if (!height) missing("height/value", "slider");
-    else if (m_player_cam) {
+    slider* height = control_at<slider>(view, "height/value");
+    if (height && m_player_cam) {
         // The range is the scene's. The slider shows the camera's height as it is, whatever set it
         // (the camera panel, a load): the camera lives as long as the scene.
         node* cam_node = &m_player_cam->owner();
@@ -60,10 +55,7 @@ void ui_player::start() {
     }
 
     auto tool = [&](const char* path, std::function<void()> handler) {
-        node* n = view.find(path);
-        button* b = n ? n->get<button>() : nullptr;
-        if (!b) return missing(path, "button");
-        bind_button(b, std::move(handler));
+        bind_button(control_at<button>(view, path), std::move(handler));
     };
     tool("tool/cam", [this] { hide_all(); autosave(); show(m_cam_node); });
     tool("tool/girl", [this] { hide_all(); autosave(); show(m_ui_girl_node); });

@@ -1,0 +1,72 @@
+// The fine placement sliders: three sliders bound once, at start, to one node's local position
+// or local angles.
+#include <gtest/gtest.h>
+
+#include "background/fine_placement.h"
+#include "platform/scene/node.h"
+#include "platform/ui/slider.h"
+#include "support/studio_fixture.h"
+
+namespace lumetta {
+namespace {
+
+using testing::studio_fixture;
+
+struct fine_placement : ::testing::Test {
+    studio_fixture s;
+    node* target = nullptr;
+    node* editor = nullptr;
+    slider* axis[3] = {};
+
+    // An editor with the sliders named in `names` (the layout may leave some out).
+    ui_modify& make(bool angles, std::initializer_list<const char*> names = {"X", "Y", "Z"}) {
+        target = s.w->create_node("target", s.studio);
+        target->set_local_position({1, 2, 3});
+        target->set_local_euler_deg({10, 20, 30});
+        editor = s.w->create_node("fine", s.ui_root);
+        int i = 0;
+        for (const char* name : names) {
+            slider& sl = s.w->create_node(name, editor)->add_component<slider>();
+            sl.set_range(-90, 90);
+            axis[i++] = &sl;
+        }
+        ui_modify& m = editor->add_component<ui_modify>();
+        m.m_target = target;
+        m.m_angle = angles;
+        s.frames(1);
+        return m;
+    }
+};
+
+TEST_F(fine_placement, each_slider_starts_at_its_axis_and_moves_only_that_axis) {
+    for (bool angles : {false, true}) {
+        make(angles);
+        const glm::vec3 start = angles ? glm::vec3(10, 20, 30) : glm::vec3(1, 2, 3);
+        auto now = [&] { return angles ? target->local_euler_deg() : target->local_position(); };
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(axis[i]->value(), start[i], 1e-4f) << angles << i;
+        axis[1]->set_value(-5.0f);
+        EXPECT_NEAR(now().x, start.x, 1e-3f);
+        EXPECT_NEAR(now().y, -5.0f, 1e-3f);
+        EXPECT_NEAR(now().z, start.z, 1e-3f);
+        // The other kind of value is left alone.
+        if (angles) EXPECT_EQ(target->local_position(), glm::vec3(1, 2, 3));
+        else EXPECT_NEAR(target->local_euler_deg().y, 20.0f, 1e-3f);
+    }
+}
+
+TEST_F(fine_placement, bound_once_so_later_moves_of_the_node_do_not_reach_the_sliders) {
+    make(false);
+    target->set_local_position({0, 0, 0});
+    s.frames(2);
+    EXPECT_NEAR(axis[0]->value(), 1.0f, 1e-4f);
+}
+
+TEST_F(fine_placement, a_slider_left_out_of_the_layout_is_logged_by_panel_and_path) {
+    make(false, {"X", "Z"});
+    EXPECT_TRUE(s.log.contains("': no slider at 'Y'"));
+    axis[1]->set_value(7.0f);  // the "Z" slider still works
+    EXPECT_NEAR(target->local_position().z, 7.0f, 1e-3f);
+}
+
+}  // namespace
+}  // namespace lumetta
