@@ -93,7 +93,9 @@ TEST_F(pose_record, a_reader_of_the_original_sections_skips_every_new_field_and_
     // None of the new fields reads as a keyword of the original walk.
     for (const auto& f : with)
         for (const char* keyword : {"ver", "model", "light", "girl", "cam", "back", "face", "pre_player"})
-            if (f == keyword) EXPECT_NE(std::find(without.begin(), without.end(), f), without.end());
+            if (f == keyword) {
+                EXPECT_NE(std::find(without.begin(), without.end(), f), without.end());
+            }
 }
 
 TEST_F(pose_record, a_bad_pose_field_refuses_the_whole_record_and_a_joint_the_model_lacks_is_skipped) {
