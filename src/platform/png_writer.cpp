@@ -250,8 +250,11 @@ std::vector<std::uint8_t> encode(const std::uint8_t* pixels, int width, int heig
         filter_row_rgb(in, out, row_bytes);
     }
 
-    // Compress straight into the file image so the compressed stream is never copied.
-    const std::size_t bound = libdeflate_zlib_compress_bound(s.compressor.get(), filtered_size);
+    // Compress straight into the file image so the compressed stream is never copied. A photo
+    // compresses to a fifth of its rows or less: a file of half their size is tried first, and
+    // only a picture that does not fit pays for the full bound (about the raw size again).
+    const std::size_t full_bound = libdeflate_zlib_compress_bound(s.compressor.get(), filtered_size);
+    std::size_t bound = std::min(full_bound, filtered_size / 2 + 1024);
     const std::size_t idat_offset = sizeof png_signature + (chunk_overhead + 13) + text_bytes;
     std::vector<std::uint8_t> file(idat_offset + chunk_overhead + bound + chunk_overhead);
     std::uint8_t* p = file.data();
@@ -270,8 +273,14 @@ std::vector<std::uint8_t> encode(const std::uint8_t* pixels, int width, int heig
     for (std::size_t i = 0; i < bodies.size(); ++i)
         p = put_chunk(p, international[i] ? "iTXt" : "tEXt", bodies[i].data(), bodies[i].size());
 
-    const std::size_t compressed =
-        libdeflate_zlib_compress(s.compressor.get(), filtered, filtered_size, p + 8, bound);
+    std::size_t compressed = libdeflate_zlib_compress(s.compressor.get(), filtered, filtered_size, p + 8, bound);
+    if (compressed == 0 && bound < full_bound) {
+        const std::size_t offset = static_cast<std::size_t>(p - file.data());
+        bound = full_bound;
+        file.resize(idat_offset + chunk_overhead + bound + chunk_overhead);
+        p = file.data() + offset;
+        compressed = libdeflate_zlib_compress(s.compressor.get(), filtered, filtered_size, p + 8, bound);
+    }
     if (compressed == 0 || compressed > max_chunk_size) return {};
     p = put_chunk(p, "IDAT", nullptr, compressed);
     p = put_chunk(p, "IEND", nullptr, 0);

@@ -5,8 +5,8 @@
 namespace lumetta {
 
 namespace {
-// Multisampled pixels per band: a working-size photo is two bands, an HD photo seven.
-constexpr long long band_pixel_budget = 400 * 1000;
+// Multisampled pixels per band: a working-size photo is four bands, an HD photo thirteen.
+constexpr long long band_pixel_budget = 200 * 1000;
 
 void texture_storage(GLuint texture, GLint internal, glm::ivec2 size, GLenum format, GLenum type) {
     glBindTexture(GL_TEXTURE_2D, texture);
