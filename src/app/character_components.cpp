@@ -7,6 +7,7 @@
 #include "character/ui_face.h"
 #include "character/ui_girl.h"
 #include "character/ui_model.h"
+#include "character/pose_drag.h"
 #include "character/pose_markers.h"
 #include "character/ui_pose.h"
 #include "character/ui_pose_panel.h"
@@ -56,6 +57,7 @@ void register_character_components(component_registry& r) {
     });
     r.add<ui_pose_panel>("ui_pose_panel", [](ui_pose_panel&, fields&) {});
     r.add<pose_markers>("pose_markers", [](pose_markers&, fields&) {});
+    r.add<pose_drag>("pose_drag", [](pose_drag&, fields&) {});
     r.add<ui_face>("ui_face", [](ui_face& p, fields& f) { f.component_ref("m_list", p.m_list); });
 }
 

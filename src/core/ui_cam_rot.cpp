@@ -14,6 +14,8 @@ bone_angle* angles_of(camera* cam) { return cam ? cam->owner().get<bone_angle>()
 
 void ui_cam_rot::on_press(const pointer_event& e) {
     if (e.touch_count > 1) return;
+    m_grabbed = m_grabber && m_grabber->grab(e);
+    if (m_grabbed) return;
     bone_angle* angles = angles_of(m_player_cam);
     if (!angles) return;
     m_start_position = e.position;
@@ -22,6 +24,10 @@ void ui_cam_rot::on_press(const pointer_event& e) {
 }
 
 void ui_cam_rot::on_drag(const pointer_event& e) {
+    if (m_grabbed) {
+        m_grabber->drag_to(e);
+        return;
+    }
     bone_angle* angles = angles_of(m_player_cam);
     if (!angles) return;
     // The drag is read in screen axes as it stands: turning it by the camera's rotation (which this
@@ -32,6 +38,11 @@ void ui_cam_rot::on_drag(const pointer_event& e) {
     m_cam_angle.y = m_old_cam_angle.y - d.x;
     m_cam_angle.z = m_player_cam->owner().local_euler_deg().z;
     angles->m_angle = m_cam_angle;
+}
+
+void ui_cam_rot::on_release(const pointer_event& e) {
+    if (m_grabbed) m_grabber->let_go(e);
+    m_grabbed = false;
 }
 
 void ui_cam_rot::on_click(const pointer_event& e) {

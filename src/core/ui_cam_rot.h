@@ -19,6 +19,16 @@ public:
     virtual void on_tap(const pointer_event& e) = 0;
 };
 
+// Whoever may take a drag before it turns the camera (pose mode grabbing a joint marker or a
+// gizmo ring); it says so at the press.
+class drag_grabber {
+public:
+    virtual ~drag_grabber() = default;
+    virtual bool grab(const pointer_event& e) = 0;  // true: the drag that follows is its own
+    virtual void drag_to(const pointer_event& e) = 0;
+    virtual void let_go(const pointer_event& e) = 0;
+};
+
 class ui_cam_rot : public component_base<ui_cam_rot>, public pointer_handler {
 public:
     camera* m_player_cam = nullptr;
@@ -27,6 +37,7 @@ public:
     glm::vec3 m_old_cam_angle{0.0f};   // degrees, the camera's angles at that press
     float m_angle_speed = 1.0f;        // degrees per pixel of drag
     component* m_ui_player = nullptr;  // the main view, a tap_target
+    drag_grabber* m_grabber = nullptr;  // set by the grabber itself; null: every drag looks around
 
     // No wrapping: only the bounds.
     static float ClampAngle(float angle, float min, float max) {
@@ -37,8 +48,12 @@ public:
     void on_press(const pointer_event& e) override;
     // Measured from the press point, not from the previous event; pitch kept within +-60.
     void on_drag(const pointer_event& e) override;
+    void on_release(const pointer_event& e) override;
     void on_click(const pointer_event& e) override;
     void remap(const reference_map& refs) override;
+
+private:
+    bool m_grabbed = false;
 };
 
 }  // namespace lumetta

@@ -13,6 +13,7 @@
 #include "character/girl_pose.h"
 #include "character/hand_shape.h"
 #include "character/limb_ik.h"
+#include "character/pose_markers.h"
 #include "character/ui_pose.h"
 #include "platform/engine.h"
 #include "platform/scene/render_components.h"
@@ -351,6 +352,42 @@ TEST_F(pose_mode_view, the_pose_tool_enters_pose_mode_a_tap_picks_the_joint_unde
     // Out of pose mode a tap on the figure picks nothing.
     tap(on_screen("head"));
     EXPECT_TRUE(mode().m_selected.empty());
+}
+
+TEST_F(pose_mode_view, dragging_a_hand_marker_reaches_for_the_finger_and_dragging_a_ring_turns_the_joint) {
+    const auto drag = [this](glm::vec2 a, glm::vec2 b) {
+        act("drag", std::to_string(a.x) + " " + std::to_string(a.y) + " " + std::to_string(b.x) + " " + std::to_string(b.y));
+    };
+    const glm::vec3 camera_angles = sys::_instance->m_player_cam->owner().get<bone_angle>()->m_angle;
+    press("tool/pose");
+    const glm::vec2 from = on_screen("hand_R"), to = from + glm::vec2(-40.0f, 90.0f);
+    drag(from, to);
+    app->frame();
+    EXPECT_EQ(mode().m_selected, "hand_R");
+    EXPECT_LT(glm::length(on_screen("hand_R") - to), 3.0f) << "the hand did not follow the finger";
+    EXPECT_EQ(sys::_instance->m_player_cam->owner().get<bone_angle>()->m_angle, camera_angles) << "the drag turned the view";
+    for (const auto& [name, e] : pose().capture().joints) EXPECT_TRUE(pose().limits().within(name, e)) << name;
+
+    // A ring of the selected joint: grab it on its rim and sweep round the joint.
+    tap(on_screen("upper_arm_L"));
+    ASSERT_EQ(mode().m_selected, "upper_arm_L");
+    const glm::quat before = pose().joint("upper_arm_L")->local_rotation();
+    node* arm = pose().joint("upper_arm_L");
+    const glm::vec3 c = arm->world_position();
+    const glm::quat frame = arm->parent()->world_rotation();
+    const glm::ivec2 res = app->services().screen.resolution();
+    const auto screen = [&](glm::vec3 p) {
+        const glm::vec3 s = sys::_instance->m_player_cam->world_to_screen_point(p, res);
+        return glm::vec2(s.x, s.y);
+    };
+    const float r = pose_markers::gizmo_radius_m("upper_arm_L");
+    // The z ring (in the parent's x-y plane) faces the camera: its rim is plain on screen.
+    const glm::vec2 rim = screen(c + frame * glm::vec3(0, -r, 0));
+    const glm::vec2 later = screen(c + frame * glm::vec3(r, 0, 0));
+    drag(rim, later);
+    app->frame();
+    EXPECT_GT(rotation_gap(before, pose().joint("upper_arm_L")->local_rotation()), 1e-3f) << "the ring did not turn the joint";
+    EXPECT_TRUE(pose().limits().within("upper_arm_L", pose().capture().joints.at("upper_arm_L")));
 }
 
 }  // namespace
