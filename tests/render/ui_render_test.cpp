@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 
 #include "platform/engine.h"
 #include "platform/engine_log.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <utility>
 
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 #include <glm/glm.hpp>
 
 #include "platform/mesh.h"

@@ -1,7 +1,10 @@
 #include "platform/render/gl_context.h"
 
+#include "platform/render/gl_api.h"
+
+#ifndef __EMSCRIPTEN__
 #include <epoxy/egl.h>
-#include <epoxy/gl.h>
+#endif
 
 #include <cstring>
 #include <mutex>
@@ -9,6 +12,22 @@
 #include "platform/engine_log.h"
 
 namespace lumetta {
+
+#ifdef __EMSCRIPTEN__
+
+// The browser's only context is the page's canvas (see web_canvas); a page has no offscreen EGL.
+std::unique_ptr<gl_context> gl_context::create_headless(engine_log& log, std::string& error) {
+    error = "the browser has no headless GL context; the canvas's WebGL 2 context is the only one";
+    log.error("gl_context: " + error);
+    return nullptr;
+}
+gl_context::~gl_context() = default;
+bool gl_context::make_current() { return false; }
+bool gl_is_desktop() { return false; }
+
+#else
+
+bool gl_is_desktop() { return epoxy_is_desktop_gl(); }
 
 namespace {
 
@@ -122,6 +141,8 @@ bool gl_context::make_current() {
     return eglMakeCurrent(static_cast<EGLDisplay>(m_display), EGL_NO_SURFACE, EGL_NO_SURFACE,
                           static_cast<EGLContext>(m_context)) == EGL_TRUE;
 }
+
+#endif  // __EMSCRIPTEN__
 
 bool gl_check(engine_log& log, const char* where) {
     bool ok = true;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 
 #include "platform/mesh.h"
 #include "platform/render/scene_space.h"

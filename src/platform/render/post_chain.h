@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 #include <glm/glm.hpp>
 
 namespace lumetta {

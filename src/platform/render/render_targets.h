@@ -3,7 +3,7 @@
 // objects and reallocates only when asked for another size.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 #include <glm/glm.hpp>
 
 namespace lumetta {

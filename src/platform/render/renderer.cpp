@@ -197,8 +197,11 @@ bool renderer::impl::init(engine_log& l, std::string& error) {
     GLint major = 0, minor = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
     glGetIntegerv(GL_MINOR_VERSION, &minor);
-    if (major * 10 + minor < 33) {
-        error = "renderer needs OpenGL 3.3, the context has " + std::to_string(major) + "." + std::to_string(minor);
+    // Desktop GL 3.3 core or OpenGL ES 3.0 (WebGL 2): the shaders are written for what both have.
+    const int needed = gl_is_desktop() ? 33 : 30;
+    if (major * 10 + minor < needed) {
+        error = std::string("renderer needs ") + (gl_is_desktop() ? "OpenGL 3.3" : "OpenGL ES 3.0") + ", the context has " +
+                std::to_string(major) + "." + std::to_string(minor);
         return false;
     }
     if (!build(unlit, "unlit", scene_shaders::unlit_fragment, "") || !lit_variant(0, false)) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 #include <glm/glm.hpp>
 
 namespace lumetta {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 
@@ -79,7 +79,7 @@ std::unique_ptr<ui_renderer> ui_renderer::create(engine_log& log, const std::fil
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     io.DisplaySize = ImVec2(1, 1);
-    const bool es = !epoxy_is_desktop_gl();
+    const bool es = !gl_is_desktop();
     if (!ImGui_ImplOpenGL3_Init(es ? "#version 300 es" : "#version 330 core")) {
         log.error("UI renderer: Dear ImGui's OpenGL back end did not start");
         return nullptr;

@@ -9,16 +9,14 @@
 #include <string>
 
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 #include <glm/glm.hpp>
+
+#include "platform/window/letterbox.h"
 
 namespace lumetta {
 
 class engine_log;
-
-// Where a src-sized picture goes inside a dst-sized area, aspect kept, centred: x, y, w, h with
-// the origin bottom-left (GL's). Empty for empty sizes.
-glm::ivec4 letterbox(glm::ivec2 src, glm::ivec2 dst);
 
 class sdl_window {
 public:

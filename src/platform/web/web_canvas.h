@@ -1,0 +1,65 @@
+// The browser's window: the page's canvas with a WebGL 2 context, its mouse, touch and key input, and
+// the picture scaled into it. The studio renders at its working resolution into its own framebuffer;
+// blit() letterboxes that into the canvas, whose pixels follow its size on the page times the
+// device's pixel ratio, so the picture is sharp on high-density screens.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "platform/render/gl_api.h"
+
+namespace lumetta {
+
+class engine_log;
+
+class web_canvas {
+public:
+    // What the page reports, in CSS pixels from the canvas's top-left corner.
+    struct input_event {
+        enum class kind { pointer_down, pointer_move, pointer_up, key_down, key_up, text, focus_lost };
+        kind what = kind::pointer_move;
+        glm::vec2 css{0.0f};
+        int touches = 1;   // fingers down with this press (1 for the mouse)
+        std::string key;   // the DOM key name ("w", "Backspace", "F12") or the typed text
+    };
+
+    // Makes the WebGL 2 context of the canvas `selector` current; null with `error` when the browser
+    // has none (WebGL 2 off or unsupported).
+    static std::unique_ptr<web_canvas> create(engine_log& log, const std::string& selector, std::string& error);
+    ~web_canvas();
+    web_canvas(const web_canvas&) = delete;
+    web_canvas& operator=(const web_canvas&) = delete;
+
+    // Sizes the canvas's pixels to its size on the page times the pixel ratio; its drawable size.
+    glm::ivec2 fit_to_page();
+    glm::ivec2 drawable_size() const { return m_drawable; }
+    // Scales the src_size picture of src_fbo into the canvas, aspect kept, black bars around it.
+    void blit(GLuint src_fbo, glm::ivec2 src_size);
+    // A CSS point on the canvas to picture pixels of a src_size picture (origin bottom-left); empty
+    // on a black bar.
+    std::optional<glm::vec2> css_to_picture(glm::vec2 css, glm::ivec2 src_size) const;
+
+    // Called for every input event, in order, from the browser's event dispatch.
+    void set_input_handler(std::function<void(const input_event&)> handler) { m_handler = std::move(handler); }
+    void emit(const input_event& e) const {
+        if (m_handler) m_handler(e);
+    }
+    // Touches are tracked here so that the first finger drives the pointer and later ones only count.
+    std::optional<int> m_finger;
+    bool m_mouse_down = false;
+
+private:
+    web_canvas() = default;
+    std::string m_selector;
+    int m_context = 0;  // EMSCRIPTEN_WEBGL_CONTEXT_HANDLE
+    glm::ivec2 m_drawable{0};
+    glm::vec2 m_css_size{0.0f};
+    std::function<void(const input_event&)> m_handler;
+};
+
+}  // namespace lumetta

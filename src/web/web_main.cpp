@@ -1,0 +1,164 @@
+// lumetta in a browser: the studio on the page's canvas. The page (web/index.html) reads the stored
+// data from IndexedDB and loads the assets before this starts, and passes the command line it made
+// from the page's address ("?language=zh_CN", a script to run first).
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <emscripten.h>
+
+#include "app/command_line.h"
+#include "app/script_runner.h"
+#include "app/studio_app.h"
+#include "app/studio_view.h"
+#include "photo/show_cam.h"
+#include "platform/scene/world.h"
+#include "platform/ui/ui_event_system.h"
+#include "platform/web/web_canvas.h"
+#include "platform/web/web_downloads.h"
+
+namespace lumetta {
+
+namespace {
+
+EM_JS(void, web_report_started, (int ok, const char* message), {
+    if (Module.onStudioStarted) Module.onStudioStarted(!!ok, UTF8ToString(message));
+});
+
+EM_JS(void, web_report_script_done, (int status), {
+    if (Module.onScriptDone) Module.onScriptDone(status);
+});
+
+EM_JS(void, web_report_frame, (double ms), {
+    if (Module.onFrame) Module.onFrame(ms);
+});
+
+// Everything the page keeps for its whole life: the main loop calls back into it.
+struct web_studio {
+    explicit web_studio(command_line cl) : app(std::move(cl)) {}
+    studio_app app;
+    std::unique_ptr<web_canvas> canvas;
+    std::unique_ptr<studio_view> view;
+    std::unique_ptr<download_folder> downloads;
+    glm::vec2 last_pointer{0.0f};
+    bool text_input_on = false;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+};
+
+void translate(web_studio& s, const web_canvas::input_event& e) {
+    ui_event_system& ui = s.app.ui_events();
+    using kind = web_canvas::input_event::kind;
+    const glm::ivec2 res = s.app.services().screen.resolution();
+    auto picture = s.canvas->css_to_picture(e.css, res);
+    switch (e.what) {
+        case kind::pointer_down:
+            if (picture) {
+                s.last_pointer = *picture;
+                ui.pointer_down(*picture, e.touches);
+            }
+            break;
+        case kind::pointer_move:
+            if (picture) {
+                s.last_pointer = *picture;
+                ui.pointer_move(*picture);
+            }
+            break;
+        case kind::pointer_up: ui.pointer_up(picture.value_or(s.last_pointer)); break;
+        case kind::key_down:
+        case kind::key_up: {
+            const bool down = e.what == kind::key_down;
+            if (e.key == "Backspace" && down) ui.backspace();
+            if (e.key == "F12" && down) {
+                if (auto* snapshot = s.app.scene().root().get_in_children<show_cam>(true)) snapshot->m_photo = true;
+                else s.app.log().error("F12: the scene has no snapshot component");
+            }
+            // Letters move the camera only while no entry field takes the typing.
+            if (e.key.size() == 1 && !ui.wants_text_input()) {
+                const char c = e.key[0];
+                for (char k : {'w', 'a', 's', 'd'})
+                    if (c == k || c == k - 'a' + 'A') {
+                        const char upper = static_cast<char>(k - 'a' + 'A');
+                        if (down) ui.key_down(upper);
+                        else ui.key_up(upper);
+                    }
+            }
+            break;
+        }
+        case kind::text:
+            if (ui.wants_text_input()) ui.text_input(e.key);
+            break;
+        case kind::focus_lost: ui.reset(); break;
+    }
+}
+
+void step(void* user) {
+    auto& s = *static_cast<web_studio*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    // Real time, but a hidden tab's long pause never turns into a leap.
+    const float dt = std::clamp(std::chrono::duration<float>(now - s.last).count(), 0.0f, 0.1f);
+    s.last = now;
+    s.canvas->fit_to_page();
+    s.app.frame(dt);
+    s.view->render();
+    s.canvas->blit(s.view->framebuffer(), s.view->size());
+    s.downloads->offer_new_files();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - now).count();
+    web_report_frame(ms);
+}
+
+int start(command_line cl) {
+    auto* s = new web_studio(std::move(cl));  // lives as long as the page
+    std::string error;
+    s->canvas = web_canvas::create(s->app.log(), "#canvas", error);
+    if (!s->canvas) {
+        web_report_started(0, ("this browser cannot draw the studio: " + error).c_str());
+        return 1;
+    }
+    if (!s->app.init(s->canvas->drawable_size())) {
+        web_report_started(0, "the studio could not start (see the browser's console)");
+        return 1;
+    }
+    s->view = studio_view::create(s->app, false, error);
+    if (!s->view) {
+        web_report_started(0, ("cannot start the renderer: " + error).c_str());
+        return 1;
+    }
+    s->downloads = std::make_unique<download_folder>(s->app.services().folders.photos, s->app.log());
+    s->canvas->set_input_handler([s](const web_canvas::input_event& e) { translate(*s, e); });
+    studio_view* const drawn_by = s->view.get();
+    s->app.frame();  // start-up: the hub starts and restores the autosave
+    if (s->app.options().script) {
+        // A script runs first, as headless: frames pass per line and pictures are drawn on demand.
+        studio_view::install_render_services(s->app.services(), [drawn_by] { return drawn_by; }, false);
+        auto shot = [drawn_by](const std::filesystem::path& file, bool scene_only, std::string& e) {
+            return drawn_by->shot(file, scene_only, e);
+        };
+        script_runner runner(s->app, std::cout, shot);
+        const int status = runner.run_file(*s->app.options().script);
+        std::cout.flush();
+        s->downloads->offer_new_files();
+        web_report_script_done(status);
+    }
+    studio_view::install_render_services(s->app.services(), [drawn_by] { return drawn_by; }, true);
+    web_report_started(1, "");
+    emscripten_set_main_loop_arg(step, s, 0, false);
+    return 0;
+}
+
+}  // namespace
+
+}  // namespace lumetta
+
+int main(int argc, char** argv) {
+    using namespace lumetta;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    auto cl = parse_command_line(args, error);
+    if (!cl) {
+        std::cerr << "lumetta: " << error << "\n";
+        return 2;
+    }
+    return start(*cl);
+}

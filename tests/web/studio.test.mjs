@@ -1,0 +1,214 @@
+// The web studio in a real headless Chromium (software WebGL 2): the page served from 127.0.0.1,
+// studio scripts run through the page's address, the same script lines as headless.
+// Needs the built site (scripts/web build) and the desktop build's lumetta for the comparison.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawn, spawnSync, execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, "../..");
+const site = process.env.LUMETTA_WEB_SITE || path.join(root, "build-web/site");
+const desktop = process.env.LUMETTA_BINARY || path.join(root, "build/lumetta");
+// A phone-shaped page at twice the density: the canvas has 2400x1080 pixels, the native size.
+const viewport = { width: 1200, height: 540 };
+const scale = 2;
+
+let server, address, browser;
+const figures = {};
+
+function findChromium() {
+  if (process.env.LUMETTA_CHROMIUM) return process.env.LUMETTA_CHROMIUM;
+  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+    const r = spawnSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" });
+    if (r.status === 0 && r.stdout.trim()) return r.stdout.trim();
+  }
+  throw new Error("no chromium on PATH (set LUMETTA_CHROMIUM)");
+}
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(site, "lumetta.wasm")), `no web build in ${site}: run scripts/web build`);
+  server = spawn("/usr/bin/python3", [path.join(root, "scripts/web_serve.py"), site, "0"], { stdio: ["ignore", "pipe", "inherit"] });
+  address = await new Promise((resolve, reject) => {
+    let text = "";
+    server.stdout.on("data", (d) => {
+      text += d;
+      const m = /(http:\/\/127\.0\.0\.1:\d+\/)/.exec(text);
+      if (m) resolve(m[1]);
+    });
+    server.on("exit", (code) => reject(new Error("server ended: " + code)));
+  });
+  browser = await chromium.launch({
+    executablePath: findChromium(),
+    args: ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync", "--no-first-run"],
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.kill();
+  console.log("web figures: " + JSON.stringify(figures));
+});
+
+async function newPage(context) {
+  const page = await context.newPage();
+  page.on("pageerror", (e) => console.log("page error: " + e.message));
+  return page;
+}
+
+function studioContext() {
+  return browser.newContext({ viewport, deviceScaleFactor: scale, acceptDownloads: true });
+}
+
+// Opens the studio with a script and waits until the script has run; the page's record of it.
+async function runScript(page, lines, extra = "") {
+  const url = address + "?language=en&script=" + encodeURIComponent(lines.join("\n") + "\n") + extra;
+  await page.goto(url);
+  await page.waitForFunction(() => window.lumetta && (window.lumetta.scriptStatus !== null || window.lumetta.startError),
+                             null, { timeout: 120000 });
+  return page.evaluate(() => ({ status: window.lumetta.scriptStatus, output: window.lumetta.output.slice(),
+                                errors: window.lumetta.errors.slice(), startError: window.lumetta.startError }));
+}
+
+function pngSize(bytes) {
+  assert.equal(bytes.subarray(1, 4).toString("latin1"), "PNG");
+  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
+}
+
+// Differences of two same-sized PNGs, decoded by the browser: mean absolute difference per channel
+// (0..255) and the share of pixels whose largest channel difference is above `loose`.
+async function comparePngs(page, a, b, loose) {
+  return page.evaluate(async ({ a, b, loose }) => {
+    const decode = async (b64) => {
+      const img = await createImageBitmap(await (await fetch("data:image/png;base64," + b64)).blob());
+      const c = new OffscreenCanvas(img.width, img.height);
+      const g = c.getContext("2d");
+      g.drawImage(img, 0, 0);
+      return { w: img.width, h: img.height, d: g.getImageData(0, 0, img.width, img.height).data };
+    };
+    const x = await decode(a), y = await decode(b);
+    if (x.w !== y.w || x.h !== y.h) return { sizes: [x.w, x.h, y.w, y.h] };
+    let sum = 0, over = 0;
+    for (let i = 0; i < x.d.length; i += 4) {
+      let most = 0;
+      for (let k = 0; k < 3; k++) {
+        const d = Math.abs(x.d[i + k] - y.d[i + k]);
+        sum += d;
+        most = Math.max(most, d);
+      }
+      if (most > loose) over++;
+    }
+    const pixels = x.w * x.h;
+    return { mean: sum / (pixels * 3), over: over / pixels, width: x.w, height: x.h };
+  }, { a: a.toString("base64"), b: b.toString("base64"), loose });
+}
+
+test("the page loads the studio and draws it, with the download sizes and first picture measured", async () => {
+  const context = await studioContext();
+  const page = await newPage(context);
+  const sizes = { raw: 0, sent: 0 };
+  page.on("response", async (r) => {
+    const len = Number((await r.allHeaders())["content-length"] || 0);
+    sizes.sent += len;
+  });
+  await page.goto(address + "?language=en");
+  await page.waitForFunction(() => window.lumetta.firstFrameMs !== null || window.lumetta.startError, null, { timeout: 60000 });
+  const state = await page.evaluate(() => ({ ...window.lumetta }));
+  assert.equal(state.startError, "");
+  assert.equal(state.started, true);
+  // Let frames pass for a frame-time figure.
+  await page.waitForTimeout(3000);
+  const frames = await page.evaluate(() => window.lumetta.frameMs.slice(5));
+  frames.sort((p, q) => p - q);
+  figures.first_picture_ms = Math.round(state.firstFrameMs);
+  figures.frame_ms_median = frames.length ? Math.round(frames[frames.length >> 1] * 10) / 10 : null;
+  figures.download_bytes_sent = sizes.sent;
+  for (const f of fs.readdirSync(site)) if (!f.endsWith(".gz")) sizes.raw += fs.statSync(path.join(site, f)).size;
+  figures.site_bytes_uncompressed = sizes.raw;
+  const canvas = await page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
+  assert.deepEqual(canvas, [viewport.width * scale, viewport.height * scale]);
+  await page.screenshot({ path: path.join(os.tmpdir(), "lumetta-web-main.png") });
+  await context.close();
+});
+
+test("the default scene's scene-shot matches the desktop build's scene-shot of the same script", async () => {
+  const lines = ["frames 2", "scene-shot scene.png"];
+  const context = await studioContext();
+  const page = await newPage(context);
+  const run = await runScript(page, lines);
+  assert.equal(run.status, 0, run.errors.join("\n"));
+  const web = Buffer.from(await page.evaluate(() => Array.from(FS.readFile("/photos/scene.png"))));
+
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "lumetta-web-"));
+  fs.writeFileSync(path.join(dir, "s.txt"), lines.join("\n").replace("scene.png", path.join(dir, "desktop.png")) + "\n");
+  execFileSync(desktop, ["--headless", "--ads", "off", "--native", "2400x1080", "--language", "en", "--data",
+                         path.join(dir, "data"), "--photos", path.join(dir, "photos"), "--script", path.join(dir, "s.txt")],
+               { stdio: ["ignore", "ignore", "pipe"] });
+  const desk = fs.readFileSync(path.join(dir, "desktop.png"));
+  assert.deepEqual(pngSize(web), pngSize(desk));
+  const d = await comparePngs(page, web, desk, 24);
+  figures.scene_shot_mean_difference = Math.round(d.mean * 100) / 100;
+  figures.scene_shot_pixels_over_24 = Math.round(d.over * 10000) / 100 + "%";
+  // Two software rasterisers (the browser's and Mesa's) round edges, shadow taps and blends a
+  // little differently (measured: a mean of 0.15 of 255, no pixel off by more than 24); a wrong
+  // shader, light, pose or backdrop moves far more than these bounds allow.
+  assert.ok(d.mean < 1.0, `mean difference ${d.mean} of 255`);
+  assert.ok(d.over < 0.005, `${d.over * 100}% of pixels differ by more than 24 of 255`);
+  fs.rmSync(dir, { recursive: true, force: true });
+  await context.close();
+});
+
+test("an HD photo arrives as a 2400x1080 PNG download", async () => {
+  const context = await studioContext();
+  const page = await newPage(context);
+  const download = page.waitForEvent("download", { timeout: 120000 });
+  const run = await runScript(page, ["frames 2", "press tool/photo", "press plane/hd", "press root/photo", "press plane/ok", "frames 2"]);
+  assert.equal(run.status, 0, run.errors.join("\n"));
+  const d = await download;
+  assert.match(d.suggestedFilename(), /\.png$/);
+  const file = path.join(os.tmpdir(), "lumetta-web-photo.png");
+  await d.saveAs(file);
+  assert.deepEqual(pngSize(fs.readFileSync(file)), { width: 2400, height: 1080 });
+  await context.close();
+});
+
+test("a saved scene is stored in the browser and loads back exactly after a reload", async () => {
+  const context = await studioContext();
+  const page = await newPage(context);
+  const first = await runScript(page, ["frames 2", "press tool/light", "press light_list/close",
+                                       "record-save web check", "dump web check"]);
+  assert.equal(first.status, 0, first.errors.join("\n"));
+  const saved = first.output.join("\n");
+  assert.ok(saved.length > 50, "the record is written: " + saved);
+  // The write to IndexedDB follows the save at once; it is done when nothing is left to write.
+  await page.waitForFunction(() => window.lumetta.flushes > 0 && Module.lumettaStore.dirty.size === 0 && !Module.lumettaStore.writing);
+  // An absent key dumps as an empty line: it separates the two records.
+  const second = await runScript(page, ["frames 2", "dump web check", "dump lumetta/absent", "record-load web check",
+                                        "record-save web again", "dump web again"]);
+  assert.equal(second.status, 0, second.errors.join("\n"));
+  const text = second.output.join("\n");
+  const cut = text.indexOf("\n\n");
+  assert.ok(cut > 0, text);
+  assert.equal(text.slice(0, cut), saved, "the record stored before the reload");
+  assert.equal(text.slice(cut + 2), saved, "the record of the scene loaded back");
+  await context.close();
+});
+
+test("a press on each tool button opens its panel", async () => {
+  const tools = { cam: "cam_panel", girl: "girl_panel", light: "light_list", back: "back_panel",
+                  save: "save_panel", debug: "debug", photo: "hd_select" };
+  const lines = ["frames 2"];
+  // Pressing the panel's own close button is possible only while the panel is shown.
+  for (const [tool, panel] of Object.entries(tools))
+    lines.push("press tool/" + tool, "press " + panel + (panel === "hd_select" ? "/plane/close" : "/close"), "frames 1");
+  const context = await studioContext();
+  const page = await newPage(context);
+  const run = await runScript(page, lines);
+  assert.equal(run.status, 0, run.errors.join("\n"));
+  await context.close();
+});
