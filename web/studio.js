@@ -13,7 +13,7 @@
   // What tests and the curious can read: script output, exit status, timings, downloads.
   const page = (window.lumetta = {
     output: [], errors: [], scriptStatus: null, started: false, startError: "",
-    firstFrameMs: null, frameMs: [], downloads: [], flushes: 0, flushFailures: 0,
+    firstFrameMs: null, frameMs: [], frameCount: 0, downloads: [], flushes: 0, flushFailures: 0,
   });
 
   function showNotice(text) {
@@ -130,6 +130,7 @@
         page.firstFrameMs = performance.now() - started;
         document.getElementById("loading").style.display = "none";
       }
+      page.frameCount++;
       if (page.frameMs.length < 600) page.frameMs.push(ms);
     },
   };

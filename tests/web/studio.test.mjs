@@ -212,3 +212,25 @@ test("a press on each tool button opens its panel", async () => {
   assert.equal(run.status, 0, run.errors.join("\n"));
   await context.close();
 });
+
+test("a mouse click and a finger's tap on tool buttons open their panels", async () => {
+  const context = await browser.newContext({ viewport, deviceScaleFactor: scale, hasTouch: true });
+  const page = await newPage(context);
+  await page.goto(address + "?language=en");
+  await page.waitForFunction(() => window.lumetta.firstFrameMs !== null, null, { timeout: 60000 });
+  const framesLater = async (n) => {
+    const now = await page.evaluate(() => window.lumetta.frameCount);
+    await page.waitForFunction((until) => window.lumetta.frameCount >= until, now + n);
+  };
+  const opened = async (tool, panel, press) => {
+    const at = await page.evaluate((p) => Module.lumettaHooks.centre(p), "tool/" + tool);
+    assert.ok(at, "tool/" + tool + " is shown");
+    await press(at[0], at[1]);
+    await framesLater(3);
+    // Its close button can be pressed only while the panel is shown.
+    assert.equal(await page.evaluate((l) => Module.lumettaHooks.run(l), "press " + panel + "/close\n"), 0, tool);
+  };
+  await opened("light", "light_list", (x, y) => page.mouse.click(x, y));
+  await opened("cam", "cam_panel", (x, y) => page.touchscreen.tap(x, y));
+  await context.close();
+});

@@ -15,9 +15,11 @@
 #include "app/studio_view.h"
 #include "photo/show_cam.h"
 #include "platform/scene/world.h"
+#include "platform/ui/rect.h"
 #include "platform/ui/ui_event_system.h"
 #include "platform/web/web_canvas.h"
 #include "platform/web/web_downloads.h"
+#include "studio/edit_history.h"
 
 namespace lumetta {
 
@@ -33,6 +35,32 @@ EM_JS(void, web_report_script_done, (int status), {
 
 EM_JS(void, web_report_frame, (double ms), {
     if (Module.onFrame) Module.onFrame(ms);
+});
+
+// The page's hooks into the running studio, for tests and the console: Module.lumettaHooks.run(text)
+// runs script lines now (their output goes to the page's output list) and returns the exit status;
+// Module.lumettaHooks.centre(path) gives the CSS point of a shown control's centre, or null.
+using run_hook_fn = int (*)(void*, const char*);
+using centre_hook_fn = int (*)(void*, const char*, float*);
+// (EM_JS names its parameters from their text: function pointers go by a type name.)
+EM_JS(void, web_offer_hooks, (void* studio, run_hook_fn run, centre_hook_fn centre), {
+    const call = (fn, a, b, c) => wasmTable.get(fn)(a, b, c);
+    const withText = (text, body) => {
+        const n = lengthBytesUTF8(text) + 1;
+        const p = _malloc(n);
+        stringToUTF8(text, p, n);
+        try { return body(p); } finally { _free(p); }
+    };
+    Module.lumettaHooks = {
+        run: (text) => withText(text, (p) => call(run, studio, p)),
+        centre: (path) => withText(path, (p) => {
+            const xy = _malloc(8);
+            try {
+                if (!call(centre, studio, p, xy)) return null;
+                return [HEAPF32[xy >> 2], HEAPF32[(xy >> 2) + 1]];
+            } finally { _free(xy); }
+        }),
+    };
 });
 
 // Everything the page keeps for its whole life: the main loop calls back into it.
@@ -66,6 +94,9 @@ void translate(web_studio& s, const web_canvas::input_event& e) {
             }
             break;
         case kind::pointer_up: ui.pointer_up(picture.value_or(s.last_pointer)); break;
+        case kind::wheel:
+            if (picture) ui.wheel(*picture, e.notches);
+            break;
         case kind::key_down:
         case kind::key_up: {
             const bool down = e.what == kind::key_down;
@@ -73,6 +104,13 @@ void translate(web_studio& s, const web_canvas::input_event& e) {
             if (e.key == "F12" && down) {
                 if (auto* snapshot = s.app.scene().root().get_in_children<show_cam>(true)) snapshot->m_photo = true;
                 else s.app.log().error("F12: the scene has no snapshot component");
+            }
+            if (down && e.ctrl && (e.key == "z" || e.key == "Z")) {
+                if (edit_history* history = s.app.history()) {
+                    if (e.shift) history->redo();
+                    else history->undo();
+                }
+                break;
             }
             // Letters move the camera only while no entry field takes the typing.
             if (e.key.size() == 1 && !ui.wants_text_input()) {
@@ -108,6 +146,9 @@ void step(void* user) {
     web_report_frame(ms);
 }
 
+int run_hook(void* user, const char* text);
+int centre_hook(void* user, const char* path, float* xy);
+
 int start(command_line cl) {
     auto* s = new web_studio(std::move(cl));  // lives as long as the page
     std::string error;
@@ -142,9 +183,35 @@ int start(command_line cl) {
         web_report_script_done(status);
     }
     studio_view::install_render_services(s->app.services(), [drawn_by] { return drawn_by; }, true);
+    web_offer_hooks(s, run_hook, centre_hook);
     web_report_started(1, "");
     emscripten_set_main_loop_arg(step, s, 0, false);
     return 0;
+}
+
+int run_hook(void* user, const char* text) {
+    auto& s = *static_cast<web_studio*>(user);
+    studio_view* const view = s.view.get();
+    script_runner runner(s.app, std::cout, [view](const std::filesystem::path& file, bool scene_only, std::string& e) {
+        return view->shot(file, scene_only, e);
+    });
+    const int status = runner.run_text(text);
+    std::cout.flush();
+    return status;
+}
+
+int centre_hook(void* user, const char* path, float* xy) {
+    auto& s = *static_cast<web_studio*>(user);
+    std::string error;
+    node* control = s.app.ui_events().find_control(path, error);
+    if (!control) {
+        s.app.log().error(std::string("centre of ") + path + ": " + error);
+        return 0;
+    }
+    const glm::vec2 css = s.canvas->picture_to_css(ui_area_screen(*control).center(), s.app.services().screen.resolution());
+    xy[0] = css.x;
+    xy[1] = css.y;
+    return 1;
 }
 
 }  // namespace

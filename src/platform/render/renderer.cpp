@@ -566,7 +566,9 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
         // The rasteriser frees a texture only once the drawing that reads it is done: finish
         // now, so the photo's read-back and encoding do not come on top of its targets.
         glFinish();
+#ifdef __GLIBC__
         malloc_trim(0);  // and hand the freed pages back before the picture is read and encoded
+#endif
     }
 }
 

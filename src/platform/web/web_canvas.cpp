@@ -63,10 +63,25 @@ EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void* user) {
     return EM_TRUE;  // no emulated mouse events after a touch
 }
 
+EM_BOOL on_wheel(int, const EmscriptenWheelEvent* e, void* user) {
+    auto& canvas = *static_cast<web_canvas*>(user);
+    if (e->deltaY == 0.0) return EM_FALSE;
+    web_canvas::input_event ev;
+    ev.what = event_kind::wheel;
+    ev.css = {static_cast<float>(e->mouse.targetX), static_cast<float>(e->mouse.targetY)};
+    // The page scrolls down for a positive delta; a notch is about 100 pixels or 3 lines.
+    const double per_notch = e->deltaMode == DOM_DELTA_PIXEL ? 100.0 : e->deltaMode == DOM_DELTA_LINE ? 3.0 : 1.0;
+    ev.notches = static_cast<float>(-e->deltaY / per_notch);
+    canvas.emit(ev);
+    return EM_TRUE;
+}
+
 EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void* user) {
     auto& canvas = *static_cast<web_canvas*>(user);
     web_canvas::input_event ev;
     ev.key = e->key;
+    ev.ctrl = e->ctrlKey || e->metaKey;
+    ev.shift = e->shiftKey;
     if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
         if (e->repeat && ev.key != "Backspace") return EM_FALSE;
         ev.what = event_kind::key_down;
@@ -80,7 +95,9 @@ EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void* user) {
             text.key = ev.key;
             canvas.emit(text);
         }
-        return ev.key == "Backspace" || ev.key == "F12" ? EM_TRUE : EM_FALSE;
+        // The page keeps its own keys (reload, zoom) but the ones the studio uses.
+        const bool undo = ev.ctrl && (ev.key == "z" || ev.key == "Z");
+        return ev.key == "Backspace" || ev.key == "F12" || undo ? EM_TRUE : EM_FALSE;
     }
     ev.what = event_kind::key_up;
     canvas.emit(ev);
@@ -134,6 +151,7 @@ std::unique_ptr<web_canvas> web_canvas::create(engine_log& log, const std::strin
     emscripten_set_mousedown_callback(target, self, EM_TRUE, on_mouse);
     emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, self, EM_TRUE, on_mouse);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, self, EM_TRUE, on_mouse);
+    emscripten_set_wheel_callback(target, self, EM_TRUE, on_wheel);
     emscripten_set_touchstart_callback(target, self, EM_TRUE, on_touch);
     emscripten_set_touchmove_callback(target, self, EM_TRUE, on_touch);
     emscripten_set_touchend_callback(target, self, EM_TRUE, on_touch);
@@ -151,6 +169,7 @@ web_canvas::~web_canvas() {
     emscripten_set_mousedown_callback(target, nullptr, EM_TRUE, nullptr);
     emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
+    emscripten_set_wheel_callback(target, nullptr, EM_TRUE, nullptr);
     emscripten_set_touchstart_callback(target, nullptr, EM_TRUE, nullptr);
     emscripten_set_touchmove_callback(target, nullptr, EM_TRUE, nullptr);
     emscripten_set_touchend_callback(target, nullptr, EM_TRUE, nullptr);
@@ -202,6 +221,14 @@ std::optional<glm::vec2> web_canvas::css_to_picture(glm::vec2 p, glm::ivec2 src_
     const float u = (dx - rect.x) / rect.z, v = (dy - rect.y) / rect.w;
     if (u < 0.0f || u > 1.0f || v < 0.0f || v > 1.0f) return std::nullopt;
     return glm::vec2(u * src_size.x, v * src_size.y);
+}
+
+glm::vec2 web_canvas::picture_to_css(glm::vec2 picture, glm::ivec2 src_size) const {
+    const glm::ivec2 d = m_drawable;
+    const glm::ivec4 rect = letterbox(src_size, d);
+    if (rect.z <= 0 || rect.w <= 0 || d.x <= 0 || d.y <= 0) return glm::vec2(0.0f);
+    const float dx = rect.x + picture.x / src_size.x * rect.z, dy = rect.y + picture.y / src_size.y * rect.w;
+    return {dx * m_css_size.x / d.x, (static_cast<float>(d.y) - dy) * m_css_size.y / d.y};
 }
 
 }  // namespace lumetta

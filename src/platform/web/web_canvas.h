@@ -21,11 +21,13 @@ class web_canvas {
 public:
     // What the page reports, in CSS pixels from the canvas's top-left corner.
     struct input_event {
-        enum class kind { pointer_down, pointer_move, pointer_up, key_down, key_up, text, focus_lost };
+        enum class kind { pointer_down, pointer_move, pointer_up, wheel, key_down, key_up, text, focus_lost };
         kind what = kind::pointer_move;
         glm::vec2 css{0.0f};
         int touches = 1;   // fingers down with this press (1 for the mouse)
         std::string key;   // the DOM key name ("w", "Backspace", "F12") or the typed text
+        bool ctrl = false, shift = false;
+        float notches = 0.0f;  // wheel: > 0 is "up", toward the top of a list
     };
 
     // Makes the WebGL 2 context of the canvas `selector` current; null with `error` when the browser
@@ -43,6 +45,9 @@ public:
     // A CSS point on the canvas to picture pixels of a src_size picture (origin bottom-left); empty
     // on a black bar.
     std::optional<glm::vec2> css_to_picture(glm::vec2 css, glm::ivec2 src_size) const;
+
+    // The other way: picture pixels (origin bottom-left) to a CSS point on the canvas.
+    glm::vec2 picture_to_css(glm::vec2 picture, glm::ivec2 src_size) const;
 
     // Called for every input event, in order, from the browser's event dispatch.
     void set_input_handler(std::function<void(const input_event&)> handler) { m_handler = std::move(handler); }
