@@ -98,8 +98,12 @@ bool script_runner::run_line(const std::string& line, std::string& error) {
         std::ifstream status("/proc/self/status");
         for (std::string l; std::getline(status, l);)
             if (l.rfind("VmRSS:", 0) == 0) resident_kb = std::atol(l.c_str() + 6);
+        long long heap_kb = -1;  // -1: this C library does not say (the browser's)
+#ifdef __GLIBC__
         const struct mallinfo2 heap = mallinfo2();
-        m_out << "resident_kb " << resident_kb << " heap_kb " << (heap.uordblks + heap.hblkhd) / 1024 << "\n";
+        heap_kb = static_cast<long long>((heap.uordblks + heap.hblkhd) / 1024);
+#endif
+        m_out << "resident_kb " << resident_kb << " heap_kb " << heap_kb << "\n";
         m_out.flush();
         return true;
     }

@@ -51,6 +51,8 @@ TEST(soak, memory_stays_flat_over_rounds_of_scripted_use) {
     rounds(3);   // every model, pose, shader and target has been made once
     rounds(8);   // about 900 frames more
     rounds(8);
+    // A script's shot makes no folder: the photos folder is there as a user's would be.
+    fs::create_directories(dir.path() / "photos");
     const fs::path file = dir.path() / "script.txt";
     std::ofstream(file) << script;
     const std::string command = std::string(LUMETTA_BINARY) + " --headless --ads off --native 1200x540 --data '" +

@@ -69,6 +69,30 @@ inline to_chars_result lumetta_to_chars_format(char* first, char* last, T value,
     const char* format = fmt == chars_format::fixed ? "%.*f" : fmt == chars_format::scientific ? "%.*e" : "%.*g";
     return lumetta_charconv::print(first, last, format, precision, value);
 }
+// The shortest text in the given format that reads back as the same value.
+template <class T>
+inline to_chars_result lumetta_to_chars_shortest_format(char* first, char* last, T value, chars_format fmt) {
+    if (fmt == chars_format::general) return lumetta_charconv::shortest(first, last, value);
+    const char* format = fmt == chars_format::fixed ? "%.*f" : "%.*e";
+    char buf[512];
+    for (int p = 0; p <= 60; ++p) {
+        std::snprintf(buf, sizeof buf, format, p, static_cast<double>(value));
+        const T back = sizeof(T) == sizeof(float) ? static_cast<T>(std::strtof(buf, nullptr))
+                                                  : static_cast<T>(std::strtod(buf, nullptr));
+        if (back == value) break;
+    }
+    const size_t n = std::strlen(buf);
+    if (static_cast<ptrdiff_t>(n) > last - first) return {last, errc::value_too_large};
+    std::memcpy(first, buf, n);
+    return {first + n, errc{}};
+}
+inline to_chars_result to_chars(char* first, char* last, float value, chars_format fmt) {
+    return lumetta_to_chars_shortest_format(first, last, value, fmt);
+}
+inline to_chars_result to_chars(char* first, char* last, double value, chars_format fmt) {
+    return lumetta_to_chars_shortest_format(first, last, value, fmt);
+}
+
 inline to_chars_result to_chars(char* first, char* last, float value, chars_format fmt, int precision) {
     return lumetta_to_chars_format(first, last, value, fmt, precision);
 }
