@@ -5,6 +5,7 @@
 
 #include "character/girl_pose.h"
 #include "character/hand_shape.h"
+#include "character/joint_pick.h"
 #include "character/ui_pose.h"
 #include "core/sys.h"
 #include "platform/scene/node.h"
@@ -56,13 +57,17 @@ void pose_markers::update() {
 
     const glm::quat view = hub->m_player_cam->owner().world_rotation();
     const glm::vec3 right = view * glm::vec3(1, 0, 0), up = view * glm::vec3(0, 1, 0);
+    const glm::vec3 eye = hub->m_player_cam->owner().world_position();
     const auto names = pose->joint_names();
     while (m_markers.size() < names.size()) m_markers.push_back(make_ring("marker"));
     for (std::size_t i = 0; i < names.size(); ++i) {
         const node* j = pose->joint(names[i]);
         line_renderer* m = m_markers[i];
         const bool selected = names[i] == mode->m_selected;
-        circle(m->points, j->world_position(), right, up, is_finger(names[i]) ? 0.006f : 0.018f);
+        // Lifted out of the body towards the camera, or the depth test would hide it inside the limb.
+        const glm::vec3 p = j->world_position();
+        const glm::vec3 towards = glm::normalize(eye - p);
+        circle(m->points, p + towards * (bone_radius_m(names[i]) * 1.1f), right, up, is_finger(names[i]) ? 0.007f : 0.022f);
         m->color = selected ? selected_color : marker_color;
         m->width_px = selected ? 3.0f : 2.0f;
         m->owner().set_active(true);
