@@ -10,6 +10,7 @@
 #include "app/studio_app.h"
 #include "character/girl.h"
 #include "character/girl_pose.h"
+#include "character/ui_girl.h"
 #include "core/sys.h"
 #include "persistence/ui_save.h"
 #include "platform/scene/node.h"
@@ -86,6 +87,16 @@ void undo_model_switch_panel_open(benchmark::State& state) {
     });
 }
 BENCHMARK(undo_model_switch_panel_open)->Unit(benchmark::kMicrosecond);
+
+// The outfit taken off: cloth shown again starts from the garment's shape in the pose of the moment.
+void undo_outfit(benchmark::State& state) {
+    time_step(state, [](studio_app& app) {
+        ui_girl* panel = app.scene().root().get_in_children<ui_girl>(true);
+        panel->m_outfit_on = false;
+        ui_girl::show_outfits(false);
+    });
+}
+BENCHMARK(undo_outfit)->Unit(benchmark::kMicrosecond);
 
 // The biggest step: every light replaced, the pose, the camera and the backdrop rewritten.
 void undo_record_load(benchmark::State& state) {

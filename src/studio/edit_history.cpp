@@ -4,11 +4,13 @@
 
 #include "character/girl.h"
 #include "character/girl_pose.h"
+#include "character/ui_girl.h"
 #include "core/sys.h"
 #include "platform/engine.h"
 #include "platform/engine_log.h"
 #include "platform/scene/node.h"
 #include "platform/scene/world.h"
+#include "platform/ui/toggle.h"
 
 namespace lumetta {
 
@@ -27,6 +29,14 @@ void edit_history::start() {
         m_poses_added = true;
         add_part<std::vector<pose_state>>("hand-made poses", [this] { return capture_poses(); },
                                           [this](const std::vector<pose_state>& p) { restore_poses(p); });
+        // The outfit switch lives on the character panel, which lasts as long as the scene.
+        if (ui_girl* panel = scene().root().get_in_children<ui_girl>(true))
+            add_part<bool>("outfit", [panel] { return panel->m_outfit_on; },
+                           [panel](const bool& on) {
+                               panel->m_outfit_on = on;
+                               ui_girl::show_outfits(on);
+                               if (panel->m_outfit) panel->m_outfit->set_on_silently(on);
+                           });
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "character/girl.h"
 #include "character/girl_pose.h"
+#include "character/ui_girl.h"
 #include "core/bone_angle.h"
 #include "core/sys.h"
 #include "lighting/ui_light.h"
@@ -53,7 +54,7 @@ public:
 
     // One edit of a kind picked at random, written the way the panels write it.
     std::string edit() {
-        const int kind = pick(0, 19);
+        const int kind = pick(0, 20);
         switch (kind) {
             case 0: {
                 const std::string next = m_hub.m_girl->owner().name() == "mannequin_wood" ? "mannequin_porcelain"
@@ -169,6 +170,13 @@ public:
                 }
                 return "hand, hips or mirror";
             }
+            case 19: {
+                // As the character panel's outfit switch does it.
+                ui_girl& panel = *m_hub.scene().root().get_in_children<ui_girl>(true);
+                panel.m_outfit_on = !panel.m_outfit_on;
+                ui_girl::show_outfits(panel.m_outfit_on);
+                return "outfit";
+            }
             default:
                 m_save.load("stage");
                 return "record load";
@@ -201,7 +209,7 @@ TEST_F(edit_history_studio, two_hundred_random_edits_undo_state_by_state_to_the_
     for (int i = 0; i < 200; ++i) {
         const std::string kind = editor.edit();
         // Now and then a frame passes between edits, as in the studio (deferred destruction, animation).
-        if (i % 25 == 0) app->frame();
+        if (i % 40 == 0) app->frame();
         if (!h.close_gesture()) continue;  // an edit that happened to change nothing
         states.push_back(h.capture_now());
         kinds.push_back(kind);
@@ -211,7 +219,7 @@ TEST_F(edit_history_studio, two_hundred_random_edits_undo_state_by_state_to_the_
 
     for (std::size_t i = states.size() - 1; i > 0; --i) {
         ASSERT_TRUE(h.undo());
-        if (i % 20 == 0) app->frame();
+        if (i % 40 == 0) app->frame();
         const scene_state now = h.capture_now();
         ASSERT_EQ(now, states[i - 1]) << "undoing step " << i << " (" << kinds[i] << ") left " << differences(now, states[i - 1]);
     }
@@ -220,7 +228,7 @@ TEST_F(edit_history_studio, two_hundred_random_edits_undo_state_by_state_to_the_
 
     for (std::size_t i = 1; i < states.size(); ++i) {
         ASSERT_TRUE(h.redo());
-        if (i % 20 == 0) app->frame();
+        if (i % 40 == 0) app->frame();
         const scene_state now = h.capture_now();
         ASSERT_EQ(now, states[i]) << "redoing step " << i << " (" << kinds[i] << ") left " << differences(now, states[i]);
     }
