@@ -49,9 +49,9 @@ std::vector<std::pair<std::string, glm::vec3>> hand_shape::finger_angles(hand_si
     std::vector<std::pair<std::string, glm::vec3>> out;
     out.reserve(10);
     const float thumb = std::clamp(curls[0], 0.0f, 1.0f);
-    // The thumb swings across the palm first, then its tip folds.
-    out.emplace_back("thumb_1" + suffix, glm::vec3(-20.0f * thumb, s * (5.0f + 40.0f * thumb), s * 20.0f * thumb));
-    out.emplace_back("thumb_2" + suffix, glm::vec3(0.0f, 0.0f, s * 70.0f * thumb));
+    // The thumb swings towards the fingers and in front of the palm, then its tip folds.
+    out.emplace_back("thumb_1" + suffix, glm::vec3(-45.0f * thumb, -s * 30.0f * thumb, s * 10.0f * thumb));
+    out.emplace_back("thumb_2" + suffix, glm::vec3(0.0f, 0.0f, s * 60.0f * thumb));
     for (int f = 1; f < 5; ++f) {
         const float c = std::clamp(curls[static_cast<std::size_t>(f)], 0.0f, 1.0f);
         const std::string name = fingers[static_cast<std::size_t>(f)];
