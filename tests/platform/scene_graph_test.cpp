@@ -136,6 +136,30 @@ TEST_F(scene_graph, find_walks_names_and_misses_return_null) {
     EXPECT_EQ(w.root().find("a/b"), b);
 }
 
+TEST_F(scene_graph, a_node_moves_among_its_siblings_and_back_under_another_parent) {
+    node* root = w.create_node("root");
+    node* other = w.create_node("other");
+    std::vector<node*> kids;
+    for (const char* name : {"a", "b", "c", "d"}) kids.push_back(w.create_node(name, root));
+    auto order = [&] {
+        std::string names;
+        for (const auto& c : root->children()) names += c->name();
+        return names;
+    };
+    kids[3]->set_sibling_index(0);
+    EXPECT_EQ(order(), "dabc");
+    kids[3]->set_sibling_index(99);  // past the end: last
+    EXPECT_EQ(order(), "abcd");
+    EXPECT_EQ(kids[2]->sibling_index(), 2u);
+    // Out and back in again is the same node at the place it is given.
+    kids[1]->set_parent(other);
+    EXPECT_EQ(order(), "acd");
+    kids[1]->set_parent(root);
+    kids[1]->set_sibling_index(1);
+    EXPECT_EQ(order(), "abcd");
+    EXPECT_EQ(root->child(1), kids[1]);
+}
+
 TEST_F(scene_graph, euler_angles_compose_yaw_pitch_roll_and_read_back_half_open) {
     struct tcase {
         glm::vec3 in, out;

@@ -111,6 +111,28 @@ TEST_F(ui_events, a_press_and_release_without_moving_away_is_a_click) {
     EXPECT_EQ(journal, (std::vector<std::string>{"a:press", "a:release"}));
 }
 
+TEST_F(ui_events, a_gesture_ends_when_the_last_finger_or_key_lets_go) {
+    record(f.box(f.ui, "a", {200, 200}, {120, 60}));
+    const std::uint64_t& ended = f.services.input.gestures_ended;
+    const std::uint64_t start = ended;
+    f.drag({200, 200}, {260, 200});
+    EXPECT_EQ(ended, start + 1);  // a whole drag is one gesture
+    f.events.key_down('W');
+    f.events.key_down('D');
+    f.events.key_up('W');
+    f.frame();
+    EXPECT_EQ(ended, start + 1);  // D still held
+    f.events.pointer_down({200, 200});
+    f.events.key_up('D');
+    f.frame();
+    EXPECT_EQ(ended, start + 1);  // the finger still down
+    f.events.pointer_up({200, 200});
+    f.frame();
+    EXPECT_EQ(ended, start + 2);
+    f.events.reset();  // focus lost: whatever was held is let go
+    EXPECT_EQ(ended, start + 3);
+}
+
 TEST_F(ui_events, a_drag_starting_on_a_button_in_a_list_scrolls_the_list_and_clicks_nothing) {
     node* view = f.box(f.ui, "view", {200, 300}, {200, 200});
     auto& scroll = view->add_component<scroll_view>();
