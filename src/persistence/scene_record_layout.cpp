@@ -1,5 +1,7 @@
 #include "persistence/scene_record_layout.h"
 
+#include <cmath>
+
 #include "core/text_forms.h"
 
 namespace lumetta {
@@ -25,17 +27,31 @@ std::string text_of(const field_value& v, field_form form) {
 }
 
 // The parsed value, or nullopt with the words the error message uses for the form.
+// A scene holds finite numbers only: NaN or an infinity (also a number too large for a float)
+// would black out the view and every photo, and the next autosave would keep it.
+bool finite(const field_value& v) {
+    if (const float* f = std::get_if<float>(&v)) return std::isfinite(*f);
+    auto all = [](const auto& vec) {
+        for (int i = 0; i < vec.length(); ++i)
+            if (!std::isfinite(vec[i])) return false;
+        return true;
+    };
+    if (const glm::vec4* c = std::get_if<glm::vec4>(&v)) return all(*c);
+    if (const glm::vec3* p = std::get_if<glm::vec3>(&v)) return all(*p);
+    return true;
+}
+
 std::optional<field_value> parse(const std::string& text, field_form form, const char*& expected_form) {
     auto wrap = [](const auto& v) -> std::optional<field_value> {
-        if (!v) return std::nullopt;
+        if (!v || !finite(field_value(*v))) return std::nullopt;
         return field_value(*v);
     };
     switch (form) {
         case field_form::integer: expected_form = " as integer text"; return wrap(parse_int(text));
-        case field_form::number: expected_form = " as float text"; return wrap(parse_float(text));
+        case field_form::number: expected_form = " as finite float text"; return wrap(parse_float(text));
         case field_form::flag: expected_form = " as True or False"; return wrap(parse_bool(text));
-        case field_form::color: expected_form = " as colour text r,g,b,a"; return wrap(parse_color(text));
-        case field_form::vector: expected_form = " as vector text (x, y, z)"; return wrap(parse_vec3(text));
+        case field_form::color: expected_form = " as colour text r,g,b,a of finite numbers"; return wrap(parse_color(text));
+        case field_form::vector: expected_form = " as vector text (x, y, z) of finite numbers"; return wrap(parse_vec3(text));
         case field_form::text: return field_value(text);
     }
     return std::nullopt;
@@ -94,8 +110,14 @@ const record_section* find_record_section(std::string_view keyword) {
     return nullptr;
 }
 
-void write_record_section(std::string& record, const section_values& values, std::int32_t version) {
+bool write_record_section(std::string& record, const section_values& values, std::int32_t version,
+                          std::string& error) {
     const record_section& s = values.section();
+    for (const record_field& f : s.fields)
+        if (f.present_in(version) && values.has(f.name) && !finite(values.at(f.name))) {
+            error = "the scene's " + std::string(s.keyword) + " " + std::string(f.name) + " is not a finite number";
+            return false;
+        }
     if (s.blank_before) record += '|';
     record += s.keyword;
     record += '|';
@@ -105,6 +127,7 @@ void write_record_section(std::string& record, const section_values& values, std
         if (values.has(f.name)) record += text_of(values.at(f.name), f.form);
         record += '|';
     }
+    return true;
 }
 
 bool read_record_section(const std::vector<std::string>& fields, std::size_t start, const record_section& section,

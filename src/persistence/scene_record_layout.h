@@ -119,7 +119,9 @@ const std::vector<record_section>& scene_record_sections();
 const record_section* find_record_section(std::string_view keyword);
 
 // Appends the section's text ("keyword|field|...|") to a record.
-void write_record_section(std::string& record, const section_values& values, std::int32_t version);
+// False, with the field named, when a value is not a finite number: such a scene is never written.
+bool write_record_section(std::string& record, const section_values& values, std::int32_t version,
+                          std::string& error);
 // Reads the fields after the keyword at `start`; false with error naming the first bad field.
 bool read_record_section(const std::vector<std::string>& fields, std::size_t start, const record_section& section,
                          std::int32_t version, section_values& out, std::string& error);

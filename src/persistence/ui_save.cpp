@@ -58,7 +58,8 @@ std::string ui_save::build_record(std::string& error) const {
     for (const record_section& section : scene_record_sections()) {
         std::vector<section_values> instances;
         if (!section.write(scene, instances, error)) return {};
-        for (const section_values& v : instances) write_record_section(rec, v, m_ver);
+        for (const section_values& v : instances)
+            if (!write_record_section(rec, v, m_ver, error)) return {};
     }
     return rec;
 }

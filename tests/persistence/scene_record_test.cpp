@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "support/record_fields.h"
 #include "support/studio_fixture.h"
 
@@ -233,6 +235,49 @@ TEST(scene_record, a_bad_record_changes_nothing_and_names_the_field) {
     s.store->set_string("short", "ver|102|cam|1.4|60|");
     EXPECT_FALSE(s.save->load("short"));
     EXPECT_TRUE(s.log.contains("ends inside a cam section"));
+}
+
+// A record with NaN or an infinity (or a number too large for a float) would black out the view and
+// every photo: it fails the check as a whole, and a scene holding such a number is never written.
+TEST(scene_record, non_finite_numbers_fail_the_check_and_are_never_written) {
+    struct tcase {
+        const char* section;
+        const char* field;
+        const char* text;
+    };
+    const std::vector<tcase> cases = {
+        {"cam", "fov", "NaN"},           {"cam", "height", "Infinity"},      {"cam", "fov", "1e39"},
+        {"cam", "ambient", "1,NaN,1,1"}, {"light", "position", "(0.00, -Infinity, 1.00)"},
+        {"light", "intensity", "-1e39"}, {"pre_player", "rig_position", "(NaN, 0.00, 0.00)"},
+        {"back", "blur", "nan"},
+    };
+    for (const auto& t : cases) {
+        studio_fixture s(4);
+        s.hub->add_light(light_type::spot);
+        s.frames(1);
+        ASSERT_TRUE(s.save->save("good"));
+        auto f = fields_of(stored(s, "good"));
+        f[field_position(f, t.section, t.field)] = t.text;
+        std::string bad;
+        for (std::size_t i = 0; i + 1 < f.size(); ++i) bad += f[i] + "|";
+        s.store->set_string("bad", bad);
+        s.log.clear_recent();
+        EXPECT_FALSE(s.save->load("bad")) << t.section << " " << t.field << " " << t.text;
+        EXPECT_TRUE(s.log.contains("finite")) << t.text;
+        s.frames(1);
+        EXPECT_EQ(s.light_count(), 1u);
+    }
+    // The writer's side: a scene that holds a non-finite number is not saved, the old record stays.
+    studio_fixture s;
+    ASSERT_TRUE(s.save->save("kept"));
+    const std::string before = stored(s, "kept");
+    s.cam->fov_deg = std::numeric_limits<float>::quiet_NaN();
+    s.log.clear_recent();
+    EXPECT_FALSE(s.save->save("kept"));
+    EXPECT_FALSE(s.save->save_temp());
+    EXPECT_TRUE(s.log.contains("not a finite number"));
+    EXPECT_EQ(stored(s, "kept"), before);
+    EXPECT_FALSE(s.store->has_key("temp_101"));
 }
 
 TEST(scene_record, missing_records_use_the_default_and_keyword_names_do_not_derail) {
