@@ -84,6 +84,9 @@ public:
     // node; otherwise the node is destroyed.
     void remove_light(node& light_node);
     void clear_lights();  // every light of the set, the same way
+    // The renderer draws 16 lights; a set never holds more, so add_light refuses past this.
+    static constexpr int max_lights = 16;
+    int light_count() const;  // lights under the light root, those going this frame left out
     std::function<bool(node&)> m_keep_removed_light;
     light* add_light(light_type type);
     light* add_light(int id);

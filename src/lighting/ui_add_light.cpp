@@ -5,10 +5,12 @@
 
 #include "core/shell_binding.h"
 #include "core/sys.h"
+#include "core/ui_double_select.h"
 #include "lighting/ui_light.h"
 #include "platform/engine_log.h"
 #include "platform/scene/node.h"
 #include "platform/scene/render_components.h"
+#include "platform/ui/label.h"
 #include "platform/scene/world.h"
 #include "platform/ui/binding.h"
 #include "platform/ui/button.h"
@@ -137,6 +139,15 @@ void ui_add_light::open_picker() {
 
 void ui_add_light::add_and_edit(int template_index) {
     sys* hub = sys::_instance;
+    if (hub && hub->light_count() >= sys::max_lights) {
+        scene().log().info("light list: the set holds " + std::to_string(sys::max_lights) + " lights; none added");
+        if (ui_double_select* notice = hub->m_double_select) {
+            notice->owner().set_active(true);
+            if (notice->m_text) notice->m_text->text = hub->get_language(text_light_cap);
+            notice->m_Action = [] {};
+        }
+        return;
+    }
     light* added = hub ? hub->add_light(template_index) : nullptr;
     if (!added) {
         scene().log().error("light list: no light was made from template " + std::to_string(template_index));

@@ -17,6 +17,8 @@ class ui_light;
 
 class ui_add_light : public component_base<ui_add_light> {
 public:
+    static constexpr std::int32_t text_light_cap = 11201;  // the notice when the set is full
+
     node* m_light_root = nullptr;
     node* m_light_list = nullptr;  // the rows' container
     ui_light* m_ui_light = nullptr;

@@ -89,6 +89,8 @@ struct record_walk {
     const record_section* section = nullptr;  // the section being read
     std::size_t start = 0;         // index of its keyword in the record
     std::string* error = nullptr;
+    int lights = 0;            // light sections met so far
+    int lights_left_out = 0;   // past the set's cap: skipped, and the load says so
 
     // Fails the record at the section's keyword or at one of its fields, by name.
     bool fail(const std::string& expected);

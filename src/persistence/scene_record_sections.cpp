@@ -90,6 +90,11 @@ bool write_lights(const record_scene& s, std::vector<section_values>& out, std::
 
 bool read_light(record_walk& walk, const section_values& v) {
     sys& hub = walk.scene.hub;
+    // The first lights up to the cap load; the rest are left out (a record is never refused for it).
+    if (++walk.lights > sys::max_lights) {
+        ++walk.lights_left_out;
+        return true;
+    }
     const int type = v.integer("type");
     if (!walk.apply) {
         static constexpr int template_for_type[] = {1, 2, 0};

@@ -7,7 +7,7 @@
 namespace lumetta {
 
 bool walk_scene_record(const std::vector<std::string>& fields, sys& hub, ui_save& panel, bool apply,
-                       std::string& error) {
+                       std::string& error, int* lights_left_out) {
     record_walk walk{{hub, panel}, apply};
     walk.current = hub.m_girl;  // followed through "model" sections while checking
     walk.error = &error;
@@ -27,6 +27,7 @@ bool walk_scene_record(const std::vector<std::string>& fields, sys& hub, ui_save
         // pose, a backdrop) can't start a section.
         i += 1 + section->length(walk.version);
     }
+    if (lights_left_out) *lights_left_out = walk.lights_left_out;
     return error.empty();
 }
 

@@ -12,8 +12,8 @@ class sys;
 class ui_save;
 
 // False with error naming the field index and what was expected. With apply false nothing in
-// the scene changes.
+// the scene changes. lights_left_out, when given, counts the lights past the set's cap.
 bool walk_scene_record(const std::vector<std::string>& fields, sys& hub, ui_save& panel, bool apply,
-                       std::string& error);
+                       std::string& error, int* lights_left_out = nullptr);
 
 }  // namespace lumetta

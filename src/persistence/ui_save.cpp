@@ -114,7 +114,7 @@ bool ui_save::save(const std::string& name) {
     return true;
 }
 
-bool ui_save::apply_record(const std::string& text, std::string& error) {
+bool ui_save::apply_record(const std::string& text, std::string& error, int* lights_left_out) {
     sys* hub = sys::_instance;
     if (!hub) {
         error = "no hub";
@@ -126,7 +126,7 @@ bool ui_save::apply_record(const std::string& text, std::string& error) {
     hub->clear_lights();
     if (girl* g = get_girl()) g->restart_blend();
     reset_posing_and_outfit({*hub, *this}, get_girl());
-    return walk_scene_record(fields, *hub, *this, true, error);
+    return walk_scene_record(fields, *hub, *this, true, error, lights_left_out);
 }
 
 bool ui_save::load(const std::string& name) {
@@ -135,15 +135,36 @@ bool ui_save::load(const std::string& name) {
     const std::string stored = store ? store->get_string(name) : std::string{};
     log.info("load " + name + ": " + stored);
     std::string error;
-    if (!apply_record(stored, error)) {
+    int left_out = 0;
+    if (!apply_record(stored, error, &left_out)) {
         log.error("load '" + name + "': " + error + "; the scene is unchanged");
         return false;
+    }
+    if (left_out > 0) {
+        log.error("load '" + name + "': the record holds " + std::to_string(sys::max_lights + left_out) +
+                  " lights; the set takes " + std::to_string(sys::max_lights) + ", so the first " +
+                  std::to_string(sys::max_lights) + " were loaded");
+        tell(text_lights_left_out);
     }
     return true;
 }
 
 bool ui_save::load_temp() {
     if (load(autosave_name)) return true;
+    // The next autosave would replace the user's scene for good: it goes aside first.
+    persistent_store* store = store_of(scene());
+    const std::string unreadable = store ? store->get_string(autosave_name) : std::string{};
+    if (store && !unreadable.empty()) {
+        store->set_string(store_keys::recovery, unreadable);
+        if (store->save()) {
+            scene().log().error(std::string("the autosave fails its check; it is kept under '") + store_keys::recovery +
+                                "' and the default scene is shown");
+            tell(text_autosave_kept_aside);
+        } else {
+            store->delete_key(store_keys::recovery);
+            scene().log().error("the autosave fails its check and could not be kept aside: the store cannot save");
+        }
+    }
     scene().log().error("the autosave could not be restored; starting from the default scene");
     std::string error;
     if (!apply_record(m_temp, error)) {

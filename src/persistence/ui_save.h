@@ -31,6 +31,8 @@ public:
     static constexpr std::int32_t text_load_failed = 10301;
     static constexpr std::int32_t text_save_failed = 10302;
     static constexpr std::int32_t text_reserved_name = 11200;
+    static constexpr std::int32_t text_lights_left_out = 11202;
+    static constexpr std::int32_t text_autosave_kept_aside = 11203;
 
     // False, with a log line, when the name holds "|" or is one of the studio's own keys (the
     // autosave excepted), the scene cannot be written, or the store could not make it durable.
@@ -49,7 +51,8 @@ public:
     // The record the writer would store now; empty with an error when the scene can't be written.
     std::string build_record(std::string& error) const;
     // Checks, then applies, one record text (the stored string, or the default when it has no "|").
-    bool apply_record(const std::string& text, std::string& error);
+    // lights_left_out, when given, counts the record's lights past the set's cap (not loaded).
+    bool apply_record(const std::string& text, std::string& error, int* lights_left_out = nullptr);
     static std::vector<std::string> split_fields(const std::string& text);
 
     // ---- the panel ----

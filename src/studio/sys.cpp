@@ -193,9 +193,20 @@ light* sys::add_light_by_type_number(int type_number) {
     return add_light(static_cast<light_type>(type_number));
 }
 
+int sys::light_count() const {
+    int n = 0;
+    if (m_light_root)
+        for (const auto& c : m_light_root->children()) n += c->destroy_pending() ? 0 : 1;
+    return n;
+}
+
 light* sys::add_light(int id) {
     if (id < 0 || static_cast<std::size_t>(id) >= m_t_lights.size() || !m_t_lights[id] || !m_player_cam || !m_light_root) {
         scene().log().error("add_light: no light template " + std::to_string(id));
+        return nullptr;
+    }
+    if (light_count() >= max_lights) {
+        scene().log().error("add_light: the set already holds " + std::to_string(max_lights) + " lights, the most it can");
         return nullptr;
     }
     const node& cam = m_player_cam->owner();

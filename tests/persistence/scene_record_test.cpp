@@ -313,12 +313,20 @@ TEST(scene_record, effect_values_from_a_record_are_clamped_to_their_domains) {
     EXPECT_EQ(s.vol->profile.vignette->smoothness(), 0.01f);
 }
 
-TEST(scene_record, a_corrupt_autosave_falls_back_to_the_default_at_start) {
+TEST(scene_record, a_corrupt_autosave_falls_back_to_the_default_at_start_and_is_kept_aside_first) {
     studio_fixture s;
     s.hub->set_model("porcelain");
     s.store->set_string("temp_101", "ver|102|cam|broken|");
+    ASSERT_TRUE(s.store->save());
     EXPECT_TRUE(s.save->load_temp());
     EXPECT_EQ(s.hub->m_girl, &s.model(0));
+    EXPECT_TRUE(s.log.contains("kept under 'lumetta/recovery'"));
+    // The next autosave replaces the autosave only: the user's scene survives, durably.
+    ASSERT_TRUE(s.save->save_temp());
+    auto reopened = persistent_store::open(s.store->file(), s.log);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->get_string("lumetta/recovery"), "ver|102|cam|broken|");
+    EXPECT_NE(reopened->get_string("temp_101"), "ver|102|cam|broken|");
 }
 
 }  // namespace
