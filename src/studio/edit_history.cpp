@@ -73,7 +73,7 @@ scene_state edit_history::capture_now() const {
 
 void edit_history::settle_if_needed() {
     if (m_settled_once) return;
-    m_settled = capture_now();
+    m_settled = std::make_shared<const scene_state>(capture_now());
     m_settled_once = true;
     if (const engine* e = scene().services()) m_gestures_seen = e->input.gestures_ended;
 }
@@ -94,9 +94,9 @@ bool edit_history::close_gesture() {
         settle_if_needed();
         return false;
     }
-    scene_state now = capture_now();
-    if (now == m_settled) return false;
-    m_undo.push_back({std::move(m_settled), now});
+    auto now = std::make_shared<const scene_state>(capture_now());
+    if (*now == *m_settled) return false;
+    m_undo.push_back({m_settled, now});
     m_settled = std::move(now);
     m_redo.clear();
     while (m_undo.size() > m_depth) m_undo.pop_front();
@@ -124,19 +124,22 @@ bool edit_history::redo() {
     return true;
 }
 
-void edit_history::go_to(const scene_state& target) {
+void edit_history::go_to(const shared_state& target) {
     sys* h = hub();
     if (!h || !m_park) return;
-    const scene_state before = m_settled;
-    restore_scene(*h, target, m_settled, *m_park, m_parts);
-    m_settled = capture_now();
+    const shared_state before = m_settled;
+    restore_scene(*h, *target, *before, *m_park, m_parts);
+    scene_state now = capture_now();
     // Anything that failed to come back shows here: the history goes on from what the scene is.
-    if (!(m_settled == target)) {
+    if (now == *target) {
+        m_settled = target;
+    } else {
         std::string sections;
-        for (const std::string& s : differing_sections(m_settled, target)) sections += " " + s;
+        for (const std::string& s : differing_sections(now, *target)) sections += " " + s;
         scene().log().error("edit history: the scene did not return exactly; differs in" + sections);
+        m_settled = std::make_shared<const scene_state>(std::move(now));
     }
-    if (m_on_restored) m_on_restored(before, m_settled);
+    if (m_on_restored) m_on_restored(*before, *m_settled);
 }
 
 bool edit_history::keep_removed_light(node& light_node) {
@@ -151,14 +154,14 @@ void edit_history::forget_unreachable_lights() {
     auto note = [&named](const scene_state& s) {
         for (const light_state& l : s.lights) named.insert(l.node_id);
     };
-    note(m_settled);
+    note(*m_settled);
     for (const step& s : m_undo) {
-        note(s.before);
-        note(s.after);
+        note(*s.before);
+        note(*s.after);
     }
     for (const step& s : m_redo) {
-        note(s.before);
-        note(s.after);
+        note(*s.before);
+        note(*s.after);
     }
     std::vector<node*> doomed;
     for (const auto& child : m_park->children())

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,7 @@ public:
             if (const T* value = v.as<T>()) restore(*value);
         };
         m_parts.push_back(std::move(p));
-        if (m_settled_once) m_settled = capture_now();
+        if (m_settled_once) m_settled = std::make_shared<const scene_state>(capture_now());
     }
 
     void start() override;   // takes over removed lights from the hub
@@ -64,12 +65,14 @@ public:
     std::function<void(const scene_state& before, const scene_state& after)> m_on_restored;
 
 private:
+    // One step's after is the next step's before: steps share their states.
+    using shared_state = std::shared_ptr<const scene_state>;
     struct step {
-        scene_state before, after;
+        shared_state before, after;
     };
     sys* hub() const;
     void settle_if_needed();
-    void go_to(const scene_state& target);
+    void go_to(const shared_state& target);
     // Destroys kept lights no step and no current state names any more.
     void forget_unreachable_lights();
     std::vector<pose_state> capture_poses() const;
@@ -78,7 +81,7 @@ private:
     std::vector<state_part> m_parts;
     std::deque<step> m_undo;
     std::vector<step> m_redo;  // the next redo last
-    scene_state m_settled;
+    shared_state m_settled = std::make_shared<const scene_state>();
     bool m_settled_once = false;
     std::uint64_t m_gestures_seen = 0;
     node* m_park = nullptr;
