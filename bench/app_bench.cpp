@@ -6,6 +6,10 @@
 //   studio_scene_frame  the same without the interface (the scene as a photo frames it)
 //   first_frame         start-up to the first rendered frame, in a fresh process-like studio
 //                       (the GL context and shaders are new each time)
+//   hd_photo            shutter to file for a 2400 x 1080 photo: render multisampled, read back,
+//                       encode, write; first_ms is the first photo of a studio (its targets and
+//                       shader variants are new), median_ms and p95_ms the later ones
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -16,6 +20,8 @@
 #include "app/studio_view.h"
 #include "bench_stats.h"
 #include "platform/engine_log.h"
+#include "platform/files.h"
+#include "photo/screen_capture.h"
 
 namespace lumetta::bench {
 namespace {
@@ -100,9 +106,38 @@ void first_frame(benchmark::State& state) {
     times.report(state);
 }
 
+void hd_photo(benchmark::State& state) {
+    running_studio s;
+    if (!s.start()) return state.SkipWithError(s.error.c_str());
+    for (int i = 0; i < 3; ++i) s.frame(false);
+    const glm::ivec2 working = s.app->services().screen.resolution();
+    auto shoot = [&] {
+        s.app->services().screen.set_resolution(2400, 1080, false);
+        glm::ivec2 size{0};
+        std::string error;
+        const std::vector<std::uint8_t> png = capture_scene_png(s.app->services(), size, error);
+        const bool ok = !png.empty() && write_file_atomically(s.data / "photo.png", png, error);
+        s.app->services().screen.set_resolution(working.x, working.y, false);
+        s.frame(false);  // the live view at the working size again, as after a real photo
+        return ok ? std::string() : error;
+    };
+    const auto t0 = std::chrono::steady_clock::now();
+    if (const std::string e = shoot(); !e.empty()) return state.SkipWithError(e.c_str());
+    const double first_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    iteration_times times;
+    for (auto _ : state) {
+        times.start();
+        if (const std::string e = shoot(); !e.empty()) return state.SkipWithError(e.c_str());
+        times.stop();
+    }
+    times.report(state);
+    state.counters["first_ms"] = first_ms;
+}
+
 BENCHMARK(studio_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(studio_scene_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(first_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(hd_photo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 }  // namespace lumetta::bench
