@@ -234,3 +234,33 @@ test("a mouse click and a finger's tap on tool buttons open their panels", async
   await opened("cam", "cam_panel", (x, y) => page.touchscreen.tap(x, y));
   await context.close();
 });
+
+test("a save the browser's storage refuses is shown on the page and stored by the next save", async () => {
+  const context = await studioContext();
+  const page = await newPage(context);
+  await page.goto(address + "?language=en");
+  await page.waitForFunction(() => window.lumetta.firstFrameMs !== null, null, { timeout: 60000 });
+  const settled = () => page.waitForFunction(() => !Module.lumettaStore.writing);
+  // The storage refuses every write (as a full disk or a revoked permission would).
+  await page.evaluate(() => {
+    const store = Module.lumettaStore;
+    store.realDb = store.db;
+    store.db = { transaction: () => { throw new DOMException("the disk is full", "QuotaExceededError"); } };
+  });
+  assert.equal(await page.evaluate(() => Module.lumettaHooks.run("record-save refused\n")), 0);
+  await settled();
+  const notice = page.locator("#notice");
+  assert.ok(await notice.isVisible(), "the failure is on screen");
+  assert.match(await notice.textContent(), /could not be stored.*disk is full/);
+  // The studio still has the save; once the storage works, the next save writes both.
+  await page.evaluate(() => { Module.lumettaStore.db = Module.lumettaStore.realDb; });
+  assert.equal(await page.evaluate(() => Module.lumettaHooks.run("record-save accepted\n")), 0);
+  await settled();
+  await page.waitForFunction(() => Module.lumettaStore.dirty.size === 0);
+  assert.equal(await notice.isVisible(), false);
+  const run = await runScript(page, ["frames 1", "dump refused", "dump lumetta/absent", "dump accepted"]);
+  const [refused, accepted] = run.output.join("\n").split("\n\n");
+  assert.ok(refused.length > 50, "the refused save reached the storage with the next one");
+  assert.equal(refused, accepted);
+  await context.close();
+});
