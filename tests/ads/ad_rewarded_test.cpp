@@ -175,18 +175,18 @@ TEST_F(ad_rewarded_test, ShowingBeforeTheAdIsReadyDoesNothingOnScreen) {
 TEST_F(ad_rewarded_test, ContinuationsArriveOnlyThroughTheMainThreadQueue) {
     ad_rewarded& ad = make_controller();
     frame();  // start: the service's worker now runs the start-up
-    // However long the worker has had, nothing changes until a frame drains the queue.
-    std::this_thread::sleep_for(50ms);
+    // Once the worker has posted its answer, nothing changes until a frame drains the queue.
+    ASSERT_TRUE(wait_for_posted_continuation());
     EXPECT_EQ(ad.current_state(), state::Starting);
     frame();
     EXPECT_EQ(ad.current_state(), state::Loading);
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(wait_for_posted_continuation());
     EXPECT_EQ(debug->text, "");
     frame();
     EXPECT_EQ(debug->text, text({"Ad loaded"}));
 
     ad.ShowAd();
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(wait_for_posted_continuation());
     EXPECT_EQ(debug->text, text({"Ad loaded"}));  // the impression waits for the frame too
     frame();
     EXPECT_NE(debug->text.find("Impression event"), std::string::npos);

@@ -63,6 +63,17 @@ protected:
         return true;
     }
 
+    // Waits, running no frame, until the service's worker has posted a continuation for the main
+    // thread; false after 10 s.
+    bool wait_for_posted_continuation() {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (w.waiting_for_main() == 0) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
     // Runs frames for a while of wall time, for checking that nothing (more) happens.
     void pump_for(std::chrono::milliseconds span) {
         const auto end = std::chrono::steady_clock::now() + span;

@@ -105,9 +105,9 @@ TEST_F(service_test, AReleasedAdIsSilentAndRefusesRequests) {
     EXPECT_FALSE(s.is_showing());
     std::optional<ads_error> refused;
     ad->load([&](const std::optional<ads_error>& e) { refused = e; });
-    pump_for(30ms);
+    ASSERT_TRUE(pump_until([&] { return refused.has_value(); }));
+    pump_for(30ms);  // and nothing else arrives
     EXPECT_EQ(events, (std::vector<std::string>{"loaded", "load done"}));
-    ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->kind, ads_error_kind::other);
     EXPECT_EQ(ad->state(), ad_load_state::unloaded);
 }

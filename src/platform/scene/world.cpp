@@ -91,6 +91,11 @@ void world::post_to_main(std::function<void()> fn) {
     m_main_queue.push_back(std::move(fn));
 }
 
+std::size_t world::waiting_for_main() const {
+    std::lock_guard lock(m_main_queue_mutex);
+    return m_main_queue.size();
+}
+
 void world::queue_start(component* c) {
     if (c->m_start_queued) return;
     c->m_start_queued = true;

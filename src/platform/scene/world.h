@@ -53,6 +53,8 @@ public:
     void invoke_after(component& owner, float delay_s, std::function<void()> fn);
     // Thread-safe: fn runs on the main thread during the next frame's update phase.
     void post_to_main(std::function<void()> fn);
+    // Thread-safe: how many posted continuations wait for the next frame.
+    std::size_t waiting_for_main() const;
 
     // Hooks the program installs: input delivery and rendering are not the world's business.
     void set_input_phase(std::function<void()> fn) { m_input_phase = std::move(fn); }
@@ -93,7 +95,7 @@ private:
     };
     std::vector<delayed_call> m_delayed;
     std::uint64_t m_delayed_order = 0;
-    std::mutex m_main_queue_mutex;
+    mutable std::mutex m_main_queue_mutex;
     std::vector<std::function<void()>> m_main_queue;
     std::function<void()> m_input_phase;
     std::function<void()> m_render_phase;
