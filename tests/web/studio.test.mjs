@@ -200,7 +200,7 @@ test("a saved scene is stored in the browser and loads back exactly after a relo
 });
 
 test("a press on each tool button opens its panel", async () => {
-  const tools = { cam: "cam_panel", girl: "girl_panel", light: "light_list", back: "back_panel",
+  const tools = { cam: "cam_panel", girl: "girl_panel", pose: "posing_panel", light: "light_list", back: "back_panel",
                   save: "save_panel", debug: "debug", photo: "hd_select" };
   const lines = ["frames 2"];
   // Pressing the panel's own close button is possible only while the panel is shown.
