@@ -51,15 +51,22 @@ void pose_markers::update() {
     const ui_pose* mode = scene().root().get_in_children<ui_pose>(true);
     girl_pose* pose = mode ? mode->current_pose() : nullptr;
     const bool on = mode && mode->m_on && pose && hub && hub->m_player_cam;
-    for (auto* m : m_markers) m->owner().set_active(false);
-    for (auto* r : m_rings) r->owner().set_active(false);
-    if (!on) return;
+    // Shown and hidden only when that changes: switching a node every frame would restart its parts.
+    const auto show = [](line_renderer* r, bool visible) {
+        if (r->owner().active_self() != visible) r->owner().set_active(visible);
+    };
+    if (!on) {
+        for (auto* m : m_markers) show(m, false);
+        for (auto* r : m_rings) show(r, false);
+        return;
+    }
 
     const glm::quat view = hub->m_player_cam->owner().world_rotation();
     const glm::vec3 right = view * glm::vec3(1, 0, 0), up = view * glm::vec3(0, 1, 0);
     const glm::vec3 eye = hub->m_player_cam->owner().world_position();
     const auto names = pose->joint_names();
     while (m_markers.size() < names.size()) m_markers.push_back(make_ring("marker"));
+    for (std::size_t i = names.size(); i < m_markers.size(); ++i) show(m_markers[i], false);
     for (std::size_t i = 0; i < names.size(); ++i) {
         const node* j = pose->joint(names[i]);
         line_renderer* m = m_markers[i];
@@ -70,11 +77,14 @@ void pose_markers::update() {
         circle(m->points, p + towards * (bone_radius_m(names[i]) * 1.1f), right, up, is_finger(names[i]) ? 0.007f : 0.022f);
         m->color = selected ? selected_color : marker_color;
         m->width_px = selected ? 3.0f : 2.0f;
-        m->owner().set_active(true);
+        show(m, true);
     }
 
     const node* j = mode->m_selected.empty() ? nullptr : pose->joint(mode->m_selected);
-    if (!j) return;
+    if (!j) {
+        for (auto* r : m_rings) show(r, false);
+        return;
+    }
     while (m_rings.size() < 3) m_rings.push_back(make_ring("gizmo_ring"));
     const glm::quat frame = j->parent() ? j->parent()->world_rotation() : glm::quat(1, 0, 0, 0);
     const glm::vec3 axis[3] = {frame * glm::vec3(1, 0, 0), frame * glm::vec3(0, 1, 0), frame * glm::vec3(0, 0, 1)};
@@ -84,7 +94,7 @@ void pose_markers::update() {
         circle(ring->points, j->world_position(), axis[(a + 1) % 3], axis[(a + 2) % 3], r);
         ring->color = axis_colors[a];
         ring->width_px = 3.0f;
-        ring->owner().set_active(true);
+        show(ring, true);
     }
 }
 
