@@ -21,6 +21,39 @@ const char* const axes[3] = {"X", "Y", "Z"};
 constexpr std::int32_t no_joint_text = 11320;  // "Tap a joint on the figure"
 
 std::string hand_prefix(int side) { return side == 0 ? "_L" : "_R"; }
+
+// The joint as a person names it, in the studio's language: "Left upper arm", "左上臂",
+// "Right index finger (tip)". A name outside the skeleton's pattern is shown as it stands.
+std::string display_name(const std::string& joint) {
+    static const std::pair<const char*, std::int32_t> parts[] = {
+        {"hips", 11330}, {"spine", 11331}, {"chest", 11332}, {"neck", 11333}, {"head", 11334}, {"jaw", 11335},
+        {"eye", 11336}, {"shoulder", 11337}, {"upper_arm", 11338}, {"lower_arm", 11339}, {"hand", 11340},
+        {"thigh", 11341}, {"shin", 11342}, {"foot", 11343}, {"toe", 11344}, {"thumb", 11345}, {"index", 11346},
+        {"middle", 11347}, {"ring", 11348}, {"pinky", 11349}};
+    const sys* hub = sys::_instance;
+    if (!hub) return joint;
+    std::string rest = joint;
+    std::int32_t side = 0, segment = 0;
+    if (rest.size() > 2 && (rest.ends_with("_L") || rest.ends_with("_R"))) {
+        side = rest.back() == 'L' ? 11350 : 11351;
+        rest.resize(rest.size() - 2);
+    }
+    if (rest.size() > 2 && (rest.ends_with("_1") || rest.ends_with("_2"))) {
+        segment = rest.back() == '1' ? 11352 : 11353;
+        rest.resize(rest.size() - 2);
+    }
+    std::int32_t part = 0;
+    for (const auto& [name, id] : parts)
+        if (rest == name) part = id;
+    if (!part) return joint;
+    const bool spaced = hub->m_Language_id == e_Language::en;
+    std::string out = side ? hub->get_language(side) : std::string();
+    if (!out.empty() && spaced) out += " ";
+    out += hub->get_language(part);
+    if (segment) out += (spaced ? " " : "") + hub->get_language(segment);
+    if (spaced && !out.empty() && out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');
+    return out;
+}
 }  // namespace
 
 ui_pose* ui_pose_panel::mode() const { return scene().root().get_in_children<ui_pose>(true); }
@@ -98,7 +131,7 @@ void ui_pose_panel::show_values() {
     const bool selected = !m->m_selected.empty() && p->has_joint(m->m_selected);
     if (node* n = owner().find("Content/List/joint")) {
         if (auto* l = n->get<label>())
-            l->text = selected ? m->m_selected : (sys::_instance ? sys::_instance->get_language(no_joint_text) : "");
+            l->text = selected ? display_name(m->m_selected) : (sys::_instance ? sys::_instance->get_language(no_joint_text) : "");
     }
     const glm::vec3 e = selected ? p->joint_angles(m->m_selected) : glm::vec3(0.0f);
     for (int axis = 0; axis < 3; ++axis) {
