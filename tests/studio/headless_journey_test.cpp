@@ -132,8 +132,7 @@ TEST(headless_studio, read_prints_what_a_control_shows_also_under_a_covering_pan
     EXPECT_EQ(r.lines[1], "toggle on");
     EXPECT_EQ(r.lines[2].rfind("label ", 0), 0u) << r.lines[2];
     EXPECT_EQ(r.lines[3].rfind("color ", 0), 0u) << r.lines[3];
-    EXPECT_EQ(r.lines[4].rfind("list ", 0), 0u) << r.lines[4];
-    EXPECT_EQ(std::count(r.lines[4].begin(), r.lines[4].end(), '|'), 2) << r.lines[4];  // three lights
+    EXPECT_EQ(r.lines[4].rfind("list Spot light 1 | Point light 1 | ", 0), 0u) << r.lines[4];  // rows by display name
     EXPECT_EQ(r.lines[5].rfind("slider 1.5", 0), 0u) << r.lines[5];
 
     // Only a control that is not shown fails the line.

@@ -357,7 +357,10 @@ void renderer::impl::prepare_draws(std::uint32_t shadow_layers) {
         d.mirrored = glm::determinant(glm::mat3(m.world)) < 0.0f;
         d.mat = m.source->materials.empty() ? &default_material : &m.source->materials[0];
         d.receive_shadows = m.source->receive_shadows;
-        if (d.mat->kind == material_kind::backdrop && d.mat->base_color_texture) {
+        // Backdrops blur; so does a lit surface whose material carries the blur property (a set's
+        // own wall standing in for a backdrop).
+        if (d.mat->base_color_texture &&
+            (d.mat->kind == material_kind::backdrop || d.mat->floats.count("_BlurSize") != 0)) {
             const float blur = d.mat->get_float("_BlurSize", 0.0f);
             d.texture_width = d.mat->base_color_texture->width;
             if (blur > 0.0f && std::isfinite(blur))
