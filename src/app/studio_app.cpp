@@ -5,8 +5,10 @@
 #include "ads/ad_rewarded.h"
 #include "app/scene_builder.h"
 #include "core/sys.h"
+#include "core/ui_double_select.h"
 #include "persistence/ui_save.h"
 #include "platform/persistent_store.h"
+#include "platform/ui/label.h"
 #include "platform/ui/ui_event_system.h"
 #include "studio/edit_history.h"
 
@@ -40,14 +42,21 @@ bool studio_app::init(glm::ivec2 native_size) {
     m_engine.system_language = m_cl.language.value_or(system_language_from_environment());
     m_engine.screen.set_native_size(native_size);
 
+    // A data folder that is denied, read-only or full costs the durable saves, never the start:
+    // the store is then kept in memory (a copy of the file when it can still be read).
     std::error_code ec;
     std::filesystem::create_directories(m_engine.folders.data, ec);
     if (ec) {
-        m_log.error("cannot create the data folder " + m_engine.folders.data.string() + ": " + ec.message());
-        return false;
+        m_log.error("cannot create the data folder " + m_engine.folders.data.string() + ": " + ec.message() +
+                    "; the store is kept in memory");
+    } else {
+        m_log.attach_file(m_engine.folders.data / "lumetta.log");
+        m_store = persistent_store::open(m_engine.folders.data / "store.sqlite", m_log);
     }
-    m_log.attach_file(m_engine.folders.data / "lumetta.log");
-    m_store = persistent_store::open(m_engine.folders.data / "store.sqlite", m_log);
+    if (!m_store) {
+        if (!ec) m_log.error("the store could not be opened; it is kept in memory, saves last until the studio closes");
+        m_store = persistent_store::open_in_memory(m_log);
+    }
     if (!m_store) return false;
     m_engine.store = m_store.get();
 
@@ -70,10 +79,30 @@ bool studio_app::init(glm::ivec2 native_size) {
     }
     if (hub() && m_cl.channel) hub()->m_channel = *m_cl.channel == "china" ? e_channel::channel_china : e_channel::channel_google;
     m_scene_root->set_active(true);
+    // Told after the first frame, once the hub has started and loaded the language table.
+    m_store_notice_due = m_store->kind() != persistent_store::mode::durable;
     return true;
 }
 
-void studio_app::frame(float dt_s) { m_world->step(dt_s); }
+void studio_app::tell_if_saves_are_not_kept() {
+    const persistent_store::mode kind = m_store->kind();
+    sys* h = hub();
+    if (kind == persistent_store::mode::durable || !h || !h->m_double_select) return;
+    ui_double_select& notice = *h->m_double_select;
+    notice.owner().set_active(true);
+    if (notice.m_text)
+        notice.m_text->text = h->get_language(kind == persistent_store::mode::read_only_copy ? text_store_read_only
+                                                                                          : text_store_in_memory);
+    notice.m_Action = [] {};
+}
+
+void studio_app::frame(float dt_s) {
+    m_world->step(dt_s);
+    if (m_store_notice_due) {
+        m_store_notice_due = false;
+        tell_if_saves_are_not_kept();
+    }
+}
 
 edit_history* studio_app::history() const {
     return m_scene_root ? m_scene_root->get_in_children<edit_history>(true) : nullptr;

@@ -3,6 +3,8 @@
 // both drive it.
 #pragma once
 
+#include <cstdint>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -43,7 +45,14 @@ public:
 
     static std::filesystem::path default_assets_folder();
 
+    // Language-table numbers of the start notice when saves won't outlast the run.
+    static constexpr std::int32_t text_store_read_only = 11204;
+    static constexpr std::int32_t text_store_in_memory = 11205;
+
 private:
+    // The notice, in the current language, that saves last only until the studio closes.
+    void tell_if_saves_are_not_kept();
+    bool m_store_notice_due = false;
     command_line m_cl;
     engine_log m_log;
     engine m_engine{m_log};

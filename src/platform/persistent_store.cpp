@@ -1,5 +1,7 @@
 #include "platform/persistent_store.h"
 
+#include <unistd.h>
+
 #include <limits>
 #include <system_error>
 
@@ -30,9 +32,79 @@ void bind_text(sqlite3_stmt* statement, int index, const std::string& text) {
     sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
 }
 
+// What keeps the store file from being written, or empty when nothing does. SQLite in WAL mode
+// writes the file, its folder (for the -wal and -shm files) and those two files when they exist;
+// a read-only -shm left by an earlier read-only open makes every later save fail.
+std::string why_unwritable(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return {};
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    if (::access(file.c_str(), W_OK) != 0) return file.string() + " is read-only";
+    if (::access(folder.c_str(), W_OK) != 0) return "its folder " + folder.string() + " is read-only";
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::filesystem::path side = file;
+        side += suffix;
+        if (std::filesystem::exists(side, ec) && ::access(side.c_str(), W_OK) != 0) return side.string() + " is read-only";
+    }
+    return {};
+}
+
 }  // namespace
 
+bool persistent_store::create_schema() {
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, schema_sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        report(std::string("cannot set up (") + schema_sql + "): " + (message ? message : ""));
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<persistent_store> persistent_store::open_in_memory(engine_log& log) {
+    std::unique_ptr<persistent_store> store(new persistent_store(":memory:", log));
+    store->m_mode = mode::memory_only;
+    if (sqlite3_open_v2(":memory:", &store->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK ||
+        !store->create_schema() || !store->prepare_all()) {
+        store->report("cannot open a store in memory");
+        return nullptr;
+    }
+    return store;
+}
+
+bool persistent_store::copy_from_unwritable(const std::filesystem::path& file, std::string& error) {
+    // immutable=1: SQLite reads the file as it stands and creates no -wal or -shm beside it.
+    char* uri = sqlite3_mprintf("file:%s?immutable=1", file.c_str());
+    sqlite3_stmt* attach = nullptr;
+    bool ok = sqlite3_prepare_v2(m_db, "ATTACH DATABASE ?1 AS disk", -1, &attach, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_bind_text(attach, 1, uri, -1, SQLITE_TRANSIENT);
+        ok = sqlite3_step(attach) == SQLITE_DONE;
+    }
+    sqlite3_finalize(attach);
+    sqlite3_free(uri);
+    char* message = nullptr;
+    if (ok) ok = sqlite3_exec(m_db, "INSERT INTO main.entries SELECT key, value FROM disk.entries", nullptr, nullptr,
+                              &message) == SQLITE_OK;
+    if (!ok) error = message ? message : sqlite3_errmsg(m_db);
+    sqlite3_free(message);
+    sqlite3_exec(m_db, "DETACH DATABASE disk", nullptr, nullptr, nullptr);
+    return ok;
+}
+
 std::unique_ptr<persistent_store> persistent_store::open(const std::filesystem::path& file, engine_log& log) {
+    if (const std::string why = why_unwritable(file); !why.empty()) {
+        std::unique_ptr<persistent_store> store = open_in_memory(log);
+        if (!store) return nullptr;
+        store->m_file = file;
+        store->m_mode = mode::read_only_copy;
+        std::string error;
+        if (!store->copy_from_unwritable(file, error))
+            log.error("persistent store " + file.string() + ": cannot be read either (" + error + "); starting empty");
+        log.error("persistent store " + file.string() + " cannot be written (" + why +
+                  "): its values are read into memory, saves last until the studio closes, the file is left alone");
+        return store;
+    }
     std::error_code ec;
     if (file.has_parent_path()) {
         std::filesystem::create_directories(file.parent_path(), ec);

@@ -19,8 +19,17 @@ class engine_log;
 
 class persistent_store {
 public:
+    // durable: saves go to the file. read_only_copy: the file can't be written (its folder, it or
+    // its -wal/-shm files are read-only), so its values were copied into memory and the file is
+    // never touched again; saves last until the program ends. memory_only: no file at all.
+    enum class mode { durable, read_only_copy, memory_only };
+
     // Opens or creates the store file, creating its folder; null with a logged error when it can't.
+    // A file that exists but can't be written opens as a read_only_copy, with a logged error.
     static std::unique_ptr<persistent_store> open(const std::filesystem::path& file, engine_log& log);
+    // An empty store in memory, for when no file can be opened at all.
+    static std::unique_ptr<persistent_store> open_in_memory(engine_log& log);
+    mode kind() const { return m_mode; }
     // Unsaved writes are discarded, as if the process had ended.
     ~persistent_store();
     persistent_store(const persistent_store&) = delete;
@@ -47,11 +56,15 @@ private:
 
     persistent_store(std::filesystem::path file, engine_log& log) : m_file(std::move(file)), m_log(log) {}
     bool prepare_all();
+    bool create_schema();
+    // Copies every entry of the unwritable file into this (memory) store without touching the file.
+    bool copy_from_unwritable(const std::filesystem::path& file, std::string& error);
     std::optional<stored_value> lookup(const std::string& key) const;
     void report(const std::string& what) const;
 
     std::filesystem::path m_file;
     engine_log& m_log;
+    mode m_mode = mode::durable;
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_select = nullptr;
     sqlite3_stmt* m_upsert = nullptr;

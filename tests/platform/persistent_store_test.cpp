@@ -266,37 +266,79 @@ TEST_F(persistent_store_test, a_failed_save_reports_and_keeps_the_writes) {
     EXPECT_EQ(store->get_string("small"), "changed");
 }
 
-// A store file that may only be read: values load, saves fail with an error, memory keeps the writes.
-TEST_F(persistent_store_test, a_read_only_file_reads_but_cannot_save) {
+// A store that can't be written is read into memory and never touched: values load, saves last
+// until the program ends, and no read-only -wal or -shm is left behind to break later saves. A
+// read-only -shm left by an older build is detected too, and once its permission is repaired the
+// next open is durable again.
+TEST_F(persistent_store_test, an_unwritable_store_is_read_into_memory_and_left_alone) {
     {
         auto store = open_store();
         ASSERT_TRUE(store);
         store->set_string("k", "old");
         ASSERT_TRUE(store->save());
     }
-    // The folder stays writable for SQLite's lock files; only the store file is protected.
     fs::permissions(m_dir, fs::perms::all);
     fs::permissions(file().parent_path(), fs::perms::all);
-    fs::permissions(file(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    int code = in_child([&] {
-        // Root may write anything; drop to an unprivileged user so the permission counts.
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 77;
-        engine_log log;
-        log.set_echo_to_stderr(false);
-        auto store = persistent_store::open(file(), log);
-        if (!store) return 2;
-        if (store->get_string("k") != "old") return 3;
-        store->set_string("k", "new");
-        if (store->save()) return 4;
-        if (!log.contains("read-only") || !log.contains("cannot")) return 5;
-        if (store->get_string("k") != "new") return 6;
-        return 0;
-    });
-    if (code == 77) GTEST_SKIP() << "cannot drop privileges";
-    ASSERT_EQ(code, 0) << "2 open failed, 3 old value unreadable, 4 save succeeded, 5 not logged, 6 write lost";
-    auto store = open_store();
-    ASSERT_TRUE(store);
-    EXPECT_EQ(store->get_string("k"), "old");
+    fs::path shm = file();
+    shm += "-shm";
+    auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    auto entries_now = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(file().parent_path())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    struct tcase {
+        const char* name;
+        bool file_read_only;
+        bool stale_shm;
+        const char* expected_in_log;
+    } cases[] = {
+        {"the file is read-only", true, false, "store.db is read-only"},
+        {"a read-only -shm is left", false, true, "-shm is read-only"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        if (t.stale_shm) std::ofstream(shm) << std::string(32768, '\0');
+        fs::permissions(t.stale_shm ? shm : file(), read_only);
+        const auto before = entries_now();
+        const auto written = fs::last_write_time(file());
+        int code = in_child([&] {
+            // Root may write anything; drop to an unprivileged user so the permission counts.
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 77;
+            engine_log log;
+            log.set_echo_to_stderr(false);
+            auto store = persistent_store::open(file(), log);
+            if (!store) return 2;
+            if (store->kind() != persistent_store::mode::read_only_copy) return 3;
+            if (store->get_string("k") != "old") return 4;
+            store->set_string("k", "new");
+            if (!store->save() || store->get_string("k") != "new") return 5;
+            if (!log.contains(t.expected_in_log) || !log.contains("left alone")) return 6;
+            return 0;
+        });
+        if (code == 77) GTEST_SKIP() << "cannot drop privileges";
+        ASSERT_EQ(code, 0) << "2 open failed, 3 not a copy, 4 old value unreadable, 5 save lost, 6 not logged";
+        EXPECT_EQ(entries_now(), before) << "no file created or removed beside the store";
+        EXPECT_EQ(fs::last_write_time(file()), written);
+        // The permission repaired: the next open saves for good.
+        fs::permissions(t.stale_shm ? shm : file(), fs::perms::all);
+        code = in_child([&] {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 77;
+            engine_log log;
+            log.set_echo_to_stderr(false);
+            auto store = persistent_store::open(file(), log);
+            if (!store || store->kind() != persistent_store::mode::durable) return 2;
+            store->set_string("k", t.name);
+            return store->save() ? 0 : 3;
+        });
+        ASSERT_EQ(code, 0) << "2 not durable, 3 save failed";
+        auto store = open_store();
+        ASSERT_TRUE(store);
+        EXPECT_EQ(store->get_string("k"), t.name);
+        store->set_string("k", "old");
+        ASSERT_TRUE(store->save());
+    }
 }
 
 TEST_F(persistent_store_test, open_fails_with_a_logged_error) {
