@@ -55,7 +55,12 @@ TEST(soak, memory_stays_flat_over_rounds_of_scripted_use) {
     fs::create_directories(dir.path() / "photos");
     const fs::path file = dir.path() / "script.txt";
     std::ofstream(file) << script;
-    const std::string command = std::string(LUMETTA_BINARY) + " --headless --ads off --native 1200x540 --data '" +
+    // The software rasteriser's worker threads keep a drawing's binned scene (about 8 MB here)
+    // alive or not depending on how they were scheduled, so a reading would jump by that much at
+    // a moment that changes from run to run. Rasterising on the studio's own thread makes every
+    // reading count only what the studio holds.
+    const std::string command = "LP_NUM_THREADS=0 " + std::string(LUMETTA_BINARY) +
+                                " --headless --ads off --native 1200x540 --data '" +
                                 (dir.path() / "data").string() + "' --photos '" + (dir.path() / "photos").string() +
                                 "' --script '" + file.string() + "' 2>/dev/null";
     FILE* out = popen(command.c_str(), "r");

@@ -243,7 +243,10 @@ TEST(photo_panel, a_loaded_ad_plays_over_the_panel_already_open_in_hd_and_the_ph
     o.before_start = ads_timing(0.0, 0.0);
     photo_studio s(o);
     ad_rewarded& ad = *s.hub().m_ad;
-    for (int i = 0; i < 200 && ad.current_state() != ad_rewarded::state::Loaded; ++i) {
+    // The load's answer comes from the service's worker thread: wait for it as long as a loaded
+    // machine may take, not a fixed number of frames.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ad.current_state() != ad_rewarded::state::Loaded && std::chrono::steady_clock::now() < limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         s.frames(1);
     }
