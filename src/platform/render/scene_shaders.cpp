@@ -26,10 +26,10 @@ void main() {
 // away. On llvmpipe a branch costs what both its sides cost, and a loop one more turn than it
 // takes; only code that is not there is free.
 const char* const lit_fragment = R"(
-// Eight taps on a disc (a spiral, so no two line up).
-const vec2 disc[8] = vec2[8](
-    vec2(0.2500, 0.0000), vec2(-0.3193, 0.2925), vec2(0.0489, -0.5569), vec2(0.4024, 0.5249),
-    vec2(-0.7385, -0.1306), vec2(0.6996, -0.4450), vec2(-0.2340, 0.8705), vec2(-0.4463, -0.8593));
+// Four taps on a disc, each a hardware-filtered 2 x 2 comparison, so sixteen texels in all: two
+// radii whose mean square is a uniform disc's, opposite pairs so the kernel stays centred on the
+// pixel; the per-pixel turn spreads them over the whole disc.
+const vec2 disc[4] = vec2[4](vec2(0.5000, 0.0000), vec2(0.0000, 0.8660), vec2(-0.5000, 0.0000), vec2(0.0000, -0.8660));
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
@@ -115,11 +115,11 @@ float shadow_factor(light_data l, const int type, const int mode, surface s, vec
         float reach = dot(abs(slope), radius);
         slope = reach < 0.01 ? slope : vec2(0.0);
         lit = 0.0;
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 4; ++i) {
             vec2 offset = s.turn * (disc[i] * radius);
             lit += texture(u_shadow_atlas, vec3(clamp(p.xy + offset, rect.xy, rect.zw), z + dot(slope, offset)));
         }
-        lit *= 0.125;
+        lit *= 0.25;
     }
     // Outside a directional light's fitted map nothing casts, and nothing does in front of a
     // spot or point light's near plane.
