@@ -1,6 +1,8 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace lumetta {
 
@@ -47,6 +49,15 @@ std::optional<command_line> parse_command_line(const std::vector<std::string>& a
                 error = "--native wants WIDTHxHEIGHT, got '" + *v + "'";
                 return std::nullopt;
             }
+        } else if (a == "--photo-height") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            const auto size = parse_size("1x" + *v);
+            if (!size || size->y < min_window_photo_rows || size->y > max_window_photo_rows) {
+                error = "--photo-height wants rows from 1080 to 2160, got '" + *v + "'";
+                return std::nullopt;
+            }
+            cl.photo_height = size->y;
         } else if (a == "--platform") {
             auto v = value();
             if (!v) return std::nullopt;
@@ -79,6 +90,12 @@ std::optional<command_line> parse_command_line(const std::vector<std::string>& a
     return cl;
 }
 
+glm::ivec2 window_photo_size(glm::ivec2 window, int rows) {
+    rows = std::clamp(rows, min_window_photo_rows, max_window_photo_rows);
+    if (window.x <= 0 || window.y <= 0) return {rows * 16 / 9, rows};
+    return {std::max(1, static_cast<int>(std::lround(static_cast<double>(rows) * window.x / window.y))), rows};
+}
+
 std::string command_line_help() {
     return "usage: lumetta [options]\n"
            "  --headless             run without a window (EGL, CPU rendering)\n"
@@ -89,6 +106,7 @@ std::string command_line_help() {
            "  --photos DIR           photos (default: XDG Pictures folder/lumetta)\n"
            "  --assets DIR           the studio's content (default: the installed assets)\n"
            "  --native WxH           native screen size (headless default 2400x1080)\n"
+           "  --photo-height H       window: HD photos H rows high at the window's shape (1080-2160, default 1080)\n"
            "  --language CODE        system language, e.g. zh_CN, zh_TW, zh, ja, en\n"
            "  --platform android|desktop   run the Android code paths on the desktop\n"
            "  --android-root DIR     where the Android folders live when emulating the phone\n"

@@ -139,7 +139,9 @@ int run_window(const command_line& cl) {
         return 1;
     }
     studio_app app(cl);
-    if (!app.init(window->drawable_size())) return 1;
+    // The studio's native size is what an HD photo is taken at: the window's shape, at least 1080
+    // rows, rendered offscreen and shown scaled into the window while it is taken.
+    if (!app.init(window_photo_size(window->drawable_size(), cl.photo_height))) return 1;
     auto view = studio_view::create(app, false, error);
     if (!view) {
         app.log().error("cannot start the renderer: " + error);

@@ -180,7 +180,9 @@ bool ui_photo::SavePhoto() {
         if (!request_media_scan(*bridge, m_last_path, error)) scene().log().error(error);
     }
     if (m_des) {
-        m_des->text = android ? m_last_path : name;
+        // Where it went, folder and all: a bare name leaves a person hunting for it.
+        const std::string saved_in = sys::_instance ? sys::_instance->get_language(text_saved_in) : std::string("null");
+        m_des->text = android ? m_last_path : name + "\n" + saved_in + " " + folder.string();
         m_des->color = m_des_color;
     }
     return true;

@@ -25,6 +25,7 @@ public:
     // Language-table texts: the notice before a photo, and what a failed one says.
     static constexpr std::int32_t text_notice = 10720;
     static constexpr std::int32_t text_failed = 10721;
+    static constexpr std::int32_t text_saved_in = 11000;  // "Saved in", before the folder
     static constexpr float show_root_delay_s = 0.2f;
     // Camera layers: gizmos (hidden while the panel is shown), and what only this panel shows.
     static constexpr std::uint32_t mask_while_shown = ~(1u << 5);   // -33

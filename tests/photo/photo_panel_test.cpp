@@ -61,7 +61,8 @@ TEST_P(photo_quality, the_photo_has_the_chosen_size_no_controls_and_the_studio_r
 
     EXPECT_EQ(photo_studio::files_in(s.photos()), strings{"Girl_20240305091507.png"});
     EXPECT_EQ(png_size(s.photos() / "Girl_20240305091507.png"), q.photo_size);
-    EXPECT_EQ(s.des().text, "Girl_20240305091507.png");  // the bare name off the phone
+    // Off the phone: the name, and the folder it is in.
+    EXPECT_EQ(s.des().text, "Girl_20240305091507.png\nSaved in " + s.photos().string());
     EXPECT_TRUE(s.panel().last_error().empty());
 
     // Back to the working resolution at once, the controls back 0.2 s later.
@@ -93,7 +94,7 @@ TEST(photo_panel, photos_of_the_same_second_never_replace_each_other) {
     EXPECT_EQ(photo_studio::files_in(s.photos()),
               (strings{"Girl_20240305091507.png", "Girl_20240305091507_2.png", "Girl_20240305091507_3.png",
                        "Girl_20240305091507_4.png"}));
-    EXPECT_EQ(s.des().text, "Girl_20240305091507_4.png");
+    EXPECT_EQ(s.des().text, "Girl_20240305091507_4.png\nSaved in " + s.photos().string());
     std::ifstream kept(s.photos() / "Girl_20240305091507_3.png");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "someone else's");
 
@@ -102,7 +103,7 @@ TEST(photo_panel, photos_of_the_same_second_never_replace_each_other) {
     ASSERT_TRUE(s.press("root/photo"));
     ASSERT_TRUE(s.press("plane/ok"));
     s.frames(2);
-    EXPECT_EQ(s.des().text, "Girl_20240305091508.png");
+    EXPECT_EQ(s.des().text, "Girl_20240305091508.png\nSaved in " + s.photos().string());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -145,7 +146,7 @@ TEST_P(photo_failure, restores_resolution_and_controls_says_so_on_screen_and_lea
     ASSERT_TRUE(s.press("root/photo"));
     ASSERT_TRUE(s.press("plane/ok"));
     s.frames(1);
-    EXPECT_EQ(s.des().text, "Girl_20240305091507.png");
+    EXPECT_EQ(s.des().text, "Girl_20240305091507.png\nSaved in " + s.photos().string());
     EXPECT_NE(s.des().color, warning);
 }
 
