@@ -20,7 +20,8 @@ void texture_storage(GLuint texture, GLint internal, glm::ivec2 size, GLenum for
 
 bool hdr_target::ensure(glm::ivec2 size, int samples) {
     if (size.x <= 0 || size.y <= 0) return false;
-    if (m_fbo && size == m_size && samples == m_samples) return true;
+    // Band buffers freed by release_samples() are made again.
+    if (m_fbo && size == m_size && samples == m_samples && (samples <= 1 || m_ms_fbo)) return true;
     release();
     glGenFramebuffers(1, &m_fbo);
     glGenTextures(1, &m_color);
@@ -106,6 +107,16 @@ void hdr_target::resolve(int band) {
         glBlitFramebuffer(0, 0, m_size.x, rows.y, 0, rows.x, m_size.x, rows.x + rows.y, both, GL_NEAREST);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+}
+
+void hdr_target::release_samples() {
+    if (m_ms_fbo) glDeleteFramebuffers(1, &m_ms_fbo);
+    if (m_ms_color) glDeleteRenderbuffers(1, &m_ms_color);
+    if (m_ms_depth) glDeleteRenderbuffers(1, &m_ms_depth);
+    if (m_band_fbo) glDeleteFramebuffers(1, &m_band_fbo);
+    if (m_band_color) glDeleteTextures(1, &m_band_color);
+    if (m_band_depth) glDeleteTextures(1, &m_band_depth);
+    m_ms_fbo = m_ms_color = m_ms_depth = m_band_fbo = m_band_color = m_band_depth = 0;
 }
 
 void hdr_target::release() {

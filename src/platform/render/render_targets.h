@@ -31,6 +31,9 @@ public:
     GLuint depth() const { return m_depth; }
     glm::ivec2 size() const { return m_size; }
     void release();
+    // Frees the multisampled band buffers once every band is resolved, keeping the resolved
+    // colour and depth for the effects: a photo's post chain then does not run on top of them.
+    void release_samples();
 
 private:
     GLuint m_fbo = 0, m_color = 0, m_depth = 0;

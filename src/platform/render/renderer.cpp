@@ -549,6 +549,8 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
         glBindVertexArray(0);
         hdr.resolve(band);
     }
+    // Every band is resolved: a photo's samples need not sit beside its effects' targets.
+    if (msaa > 1) hdr.release_samples();
 
     post_inputs in;
     in.hdr_color = hdr.color();
