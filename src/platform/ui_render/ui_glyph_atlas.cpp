@@ -1,5 +1,8 @@
 #include "platform/ui_render/ui_glyph_atlas.h"
 
+#include <system_error>
+#include <utility>
+
 #include <fstream>
 #include <iterator>
 
@@ -8,25 +11,50 @@
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
 #include "platform/ui/text_entry.h"
+#include "platform/ui_render/ui_font_probe.h"
 
 namespace lumetta {
 
-bool ui_glyph_atlas::load(engine_log& log, const std::filesystem::path& font_file) {
-    std::ifstream in(font_file, std::ios::binary);
-    if (!in) {
-        log.error("UI font " + font_file.string() + " cannot be read");
-        return false;
-    }
-    m_ttf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (m_ttf.size() < 12) {
-        log.error("UI font " + font_file.string() + " is not a font file");
-        return false;
-    }
+std::vector<std::filesystem::path> system_cjk_fonts() {
+    return {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
+            "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf", "/system/fonts/NotoSansCJK-Regular.ttc",
+            "/system/fonts/DroidSansFallback.ttf"};
+}
+
+void ui_glyph_atlas::load(engine_log& log, const std::filesystem::path& font_file,
+                          const std::vector<std::filesystem::path>& fallbacks) {
+    m_candidates = {font_file};
+    m_candidates.insert(m_candidates.end(), fallbacks.begin(), fallbacks.end());
+    m_next_candidate = 0;
+    take_next_font(log);
     // Always there: printable ASCII, Latin-1, and the symbols the widgets draw themselves.
     for (ImWchar c = 0x20; c < 0x7F; ++c) m_code_points.insert(c);
     for (ImWchar c = 0xA0; c <= 0xFF; ++c) m_code_points.insert(c);
     add_text("\xE2\x9C\x95\xE2\x80\xA6");  // ✕ …
-    return true;
+}
+
+bool ui_glyph_atlas::take_next_font(engine_log& log) {
+    m_ttf.clear();
+    m_font_file.clear();
+    while (m_next_candidate < m_candidates.size()) {
+        const std::filesystem::path file = m_candidates[m_next_candidate];
+        const bool first = m_next_candidate++ == 0;
+        std::error_code ec;
+        if (!first && !std::filesystem::exists(file, ec)) continue;  // not every system has every font
+        std::ifstream in(file, std::ios::binary);
+        std::vector<unsigned char> bytes;
+        if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        const std::string fault = in ? font_structure_fault(bytes) : "it cannot be read";
+        if (fault.empty()) {
+            if (!first) log.info("UI font: falling back to " + file.string());
+            m_ttf = std::move(bytes);
+            m_font_file = file;
+            return true;
+        }
+        log.error("UI font " + file.string() + " is refused: " + fault);
+    }
+    log.info("UI font: falling back to the built-in Latin font");
+    return false;
 }
 
 void ui_glyph_atlas::add_text(const std::string& s) {
@@ -80,11 +108,29 @@ bool ui_glyph_atlas::rebuild(engine_log& log, float bake_px) {
     config.OversampleH = 2;
     config.OversampleV = 1;
     config.PixelSnapH = false;
-    m_font = io.Fonts->AddFontFromMemoryTTF(m_ttf.data(), static_cast<int>(m_ttf.size()), bake_px, &config, m_ranges.Data);
-    if (!m_font || !io.Fonts->Build()) {
+    // Every bake is tried in a child first: new code points or a new size reach glyphs no earlier
+    // bake touched, and a damaged one must not take the studio down.
+    for (;;) {
+        io.Fonts->Clear();
+        if (m_ttf.empty()) {
+            ImFontConfig builtin;
+            builtin.SizePixels = bake_px;
+            m_font = io.Fonts->AddFontDefault(&builtin);
+        } else if (const std::string fault = font_bake_fault(m_ttf, m_ranges.Data, bake_px, config); !fault.empty()) {
+            log.error("UI font " + m_font_file.string() + " is refused: " + fault);
+            take_next_font(log);
+            continue;
+        } else {
+            m_font = io.Fonts->AddFontFromMemoryTTF(m_ttf.data(), static_cast<int>(m_ttf.size()), bake_px, &config,
+                                                    m_ranges.Data);
+        }
+        if (m_font && io.Fonts->Build()) break;
         log.error("UI font atlas could not be built at " + std::to_string(bake_px) + " px");
-        m_font = nullptr;
-        return false;
+        if (m_ttf.empty()) {
+            m_font = nullptr;
+            return false;
+        }
+        take_next_font(log);
     }
     m_bake_px = bake_px;
     m_dirty = false;

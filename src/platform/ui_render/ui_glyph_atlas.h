@@ -17,9 +17,15 @@ namespace lumetta {
 class engine_log;
 class node;
 
+// The system fonts tried, in order, when the UI font can't be used (Debian's, then Android's).
+std::vector<std::filesystem::path> system_cjk_fonts();
+
 class ui_glyph_atlas {
 public:
-    bool load(engine_log& log, const std::filesystem::path& font_file);
+    // Takes the first of `font_file` and then `fallbacks` that passes the structure check; when none
+    // does, the rasteriser's built-in Latin font. Each refusal is logged: a bad font never stops the UI.
+    void load(engine_log& log, const std::filesystem::path& font_file,
+              const std::vector<std::filesystem::path>& fallbacks = system_cjk_fonts());
     // Adds the code points of the texts below `root`; true when the atlas must be rebuilt.
     bool gather(const node& root);
     // Wants a rebuild at a new pixel size too (the resolution changed).
@@ -27,11 +33,18 @@ public:
     // Rebuilds io.Fonts of the current ImGui context; the caller re-uploads the texture.
     bool rebuild(engine_log& log, float bake_px);
     ImFont* font() const { return m_font; }
+    // The file the atlas is baked from; empty for the built-in font.
+    const std::filesystem::path& font_file() const { return m_font_file; }
     float bake_px() const { return m_bake_px; }
     std::size_t code_point_count() const { return m_code_points.size(); }
 
 private:
     void add_text(const std::string& utf8);
+    // Moves on to the next candidate that passes the structure check; false when none is left.
+    bool take_next_font(engine_log& log);
+    std::vector<std::filesystem::path> m_candidates;
+    std::size_t m_next_candidate = 0;
+    std::filesystem::path m_font_file;
     std::vector<unsigned char> m_ttf;
     std::set<ImWchar> m_code_points;
     ImVector<ImWchar> m_ranges;  // the atlas keeps a pointer to these

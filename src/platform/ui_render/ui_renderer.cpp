@@ -72,7 +72,7 @@ std::unique_ptr<ui_renderer> ui_renderer::create(engine_log& log, const std::fil
     std::unique_ptr<ui_renderer> r(new ui_renderer());
     impl& m = *r->m_impl;
     m.log = &log;
-    if (!m.atlas.load(log, font_file)) return nullptr;
+    m.atlas.load(log, font_file);
     m.context = ImGui::CreateContext();
     context_scope scope(m.context);
     ImGuiIO& io = ImGui::GetIO();

@@ -16,7 +16,8 @@ class world;
 
 class ui_renderer {
 public:
-    // Null with the reason logged when the font can't be read or the GL back end won't start.
+    // Null with the reason logged when the GL back end won't start. A font that can't be used is
+    // logged and replaced (a system font, then the built-in Latin one).
     static std::unique_ptr<ui_renderer> create(engine_log& log, const std::filesystem::path& font_file);
     ~ui_renderer();
     ui_renderer(const ui_renderer&) = delete;
