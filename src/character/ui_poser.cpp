@@ -60,6 +60,7 @@ void ui_poser::update() {
         init();
         lay_out_lists_now(owner());
     }
+    m_thumbnails.step(owner(), get_girl());
 }
 
 void ui_poser::init() {
@@ -79,6 +80,7 @@ void ui_poser::init() {
     }
 
     m_built_for = g;
+    m_thumbnails.clear_rows();
     const sys* hub = sys::_instance;
     for (auto it = g->m_posers.rbegin(); it != g->m_posers.rend(); ++it) {
         const std::string pose = *it;
@@ -100,6 +102,7 @@ void ui_poser::init() {
             if (girl* current = get_girl()) current->poser(pose);
         });
         if (!bound) log.error("pose list '" + panel.path() + "': the row template 'name' holds no button");
+        m_thumbnails.add_shipped_row(*row, pose);
     }
 
     add_user_rows(*row_template);
@@ -142,6 +145,8 @@ void ui_poser::add_user_rows(node& row_template) {
         icon.icon_px = 22.0f;
         del->add_component<button>();
         bind_button(del->get<button>(), [this, name] { ask_to_delete(name); });
+        if (const auto pose = pose_library(*store).load(name))
+            m_thumbnails.add_user_row(*row, name, *pose, pose_library::to_text(*pose));
     }
 }
 

@@ -185,6 +185,23 @@ void animator::evaluate(float dt_s) {
     if (t >= 1.0f) m_previous = -1;
 }
 
+bool animator::write_still(const std::string& name, float time_s) {
+    const int index = state_index(name);
+    if (index < 0) return false;
+    sample_state(index, time_s, m_to, m_to_set);
+    sample rest;
+    for (std::size_t i = 0; i < m_tracks.size(); ++i) {
+        if (m_to_set[i]) {
+            write(m_tracks[i], m_to[i]);
+            continue;
+        }
+        rest.value = m_tracks[i].rest;
+        rest.weights = m_tracks[i].rest_weights;
+        write(m_tracks[i], rest);
+    }
+    return true;
+}
+
 void animator::remap(const reference_map& refs) {
     for (track& t : m_tracks) refs.fix(t.target);
 }

@@ -44,6 +44,11 @@ public:
     void evaluate(float dt_s);
     void animate(float dt_s) override { evaluate(dt_s); }
 
+    // Writes the named state's pose at time_s as it stands once a fade into it has ended (what it
+    // leaves out at rest), without touching what plays: a still of a clip, e.g. for a picture of it.
+    // The caller puts the nodes back. False for an unknown name.
+    bool write_still(const std::string& name, float time_s);
+
     int state_count() const { return static_cast<int>(m_states.size()); }
     const std::string& state_name(int i) const;
     int current_state() const { return m_current; }       // -1 before anything plays
