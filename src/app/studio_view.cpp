@@ -30,7 +30,8 @@ std::unique_ptr<studio_view> studio_view::create(studio_app& app, bool headless,
     view->m_renderer = renderer::create(app.log(), error);
     if (!view->m_renderer) return nullptr;
     // Without its font the interface can't be drawn; the 3D view still works.
-    view->m_ui = ui_renderer::create(app.log(), app.services().folders.assets / "fonts" / "studio_font.ttf");
+    view->m_ui = ui_renderer::create(app.log(), app.services().folders.assets / "fonts" / "studio_font.ttf",
+                                      app.services().folders.data / "font_checks");
     return view;
 }
 

@@ -117,5 +117,32 @@ TEST(ui_font, the_shipped_font_is_used_when_whole_at_every_size) {
     ImGui::DestroyContext(context);
 }
 
+// The remembered verdicts belong to the font's bytes: a font damaged in place after a good start is
+// checked again, not waved through.
+TEST(ui_font, a_remembered_check_does_not_cover_the_same_file_once_damaged) {
+    engine_log log;
+    log.set_echo_to_stderr(false);
+    const fs::path dir = fs::path(::testing::TempDir()) / "lumetta_font_checks";
+    fs::create_directories(dir);
+    const fs::path font = dir / "studio_font.ttf", checks = dir / "font_checks";
+    fs::remove(checks);
+    fs::copy_file(shipped_font, font, fs::copy_options::overwrite_existing);
+    for (bool damaged : {false, true}) {
+        if (damaged) {
+            const auto b = with_changed_bytes(0);
+            std::ofstream(font, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(b.data()), b.size());
+        }
+        ImGuiContext* context = ImGui::CreateContext();
+        ui_glyph_atlas atlas;
+        atlas.remember_checks_in(checks);
+        atlas.load(log, font, {});
+        ASSERT_TRUE(atlas.rebuild(log, 20.0f));
+        EXPECT_EQ(atlas.font_file().empty(), damaged);
+        EXPECT_TRUE(fs::exists(checks));
+        ImGui::DestroyContext(context);
+    }
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace lumetta

@@ -1,5 +1,7 @@
 #include "platform/ui_render/ui_glyph_atlas.h"
 
+#include <functional>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -48,6 +50,8 @@ bool ui_glyph_atlas::take_next_font(engine_log& log) {
         if (fault.empty()) {
             if (!first) log.info("UI font: falling back to " + file.string());
             m_ttf = std::move(bytes);
+            m_ttf_hash = std::hash<std::string_view>()(
+                std::string_view(reinterpret_cast<const char*>(m_ttf.data()), m_ttf.size()));
             m_font_file = file;
             return true;
         }
@@ -96,6 +100,36 @@ bool ui_glyph_atlas::gather(const node& root) {
     return m_dirty;
 }
 
+namespace {
+
+// The bake check's verdict, remembered by the font's bytes, the code points, the size and the
+// oversampling: any change to them is a new bake and is checked again.
+std::string checked_bake_fault(const std::vector<unsigned char>& ttf, std::size_t ttf_hash, const ImVector<ImWchar>& ranges,
+                               float bake_px, const ImFontConfig& config, const std::filesystem::path& checks_file) {
+    std::string key = std::to_string(ttf_hash) + " " + std::to_string(ttf.size()) + " " + std::to_string(bake_px) + " " +
+                      std::to_string(config.OversampleH) + std::to_string(config.OversampleV) + " " +
+                      std::to_string(std::hash<std::string_view>()(std::string_view(
+                          reinterpret_cast<const char*>(ranges.Data), ranges.Size * sizeof(ImWchar))));
+    std::vector<std::string> known;
+    if (!checks_file.empty()) {
+        std::ifstream in(checks_file);
+        for (std::string line; std::getline(in, line);)
+            if (line == key) return {};
+            else known.push_back(line);
+    }
+    std::string fault = font_bake_fault(ttf, ranges.Data, bake_px, config);
+    if (fault.empty() && !checks_file.empty()) {
+        // Sizes and texts change over time: keep the list short, the newest last.
+        if (known.size() >= 64) known.erase(known.begin(), known.begin() + 32);
+        known.push_back(key);
+        std::ofstream out(checks_file, std::ios::trunc);
+        for (const std::string& line : known) out << line << "\n";
+    }
+    return fault;
+}
+
+}  // namespace
+
 bool ui_glyph_atlas::rebuild(engine_log& log, float bake_px) {
     ImGuiIO& io = ImGui::GetIO();
     io.Fonts->Clear();
@@ -116,7 +150,8 @@ bool ui_glyph_atlas::rebuild(engine_log& log, float bake_px) {
             ImFontConfig builtin;
             builtin.SizePixels = bake_px;
             m_font = io.Fonts->AddFontDefault(&builtin);
-        } else if (const std::string fault = font_bake_fault(m_ttf, m_ranges.Data, bake_px, config); !fault.empty()) {
+        } else if (const std::string fault = checked_bake_fault(m_ttf, m_ttf_hash, m_ranges, bake_px, config, m_checks_file);
+                   !fault.empty()) {
             log.error("UI font " + m_font_file.string() + " is refused: " + fault);
             take_next_font(log);
             continue;

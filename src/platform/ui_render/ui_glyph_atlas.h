@@ -28,6 +28,9 @@ public:
               const std::vector<std::filesystem::path>& fallbacks = system_cjk_fonts());
     // Adds the code points of the texts below `root`; true when the atlas must be rebuilt.
     bool gather(const node& root);
+    // Where bakes that passed the child-process check are remembered, so that an unchanged font
+    // skips the check at the next start (it costs 10-30 ms a bake). Empty: remember nothing.
+    void remember_checks_in(const std::filesystem::path& file) { m_checks_file = file; }
     // Wants a rebuild at a new pixel size too (the resolution changed).
     bool wants_size(float bake_px) const { return bake_px != m_bake_px; }
     // Rebuilds io.Fonts of the current ImGui context; the caller re-uploads the texture.
@@ -46,6 +49,8 @@ private:
     std::size_t m_next_candidate = 0;
     std::filesystem::path m_font_file;
     std::vector<unsigned char> m_ttf;
+    std::size_t m_ttf_hash = 0;
+    std::filesystem::path m_checks_file;
     std::set<ImWchar> m_code_points;
     ImVector<ImWchar> m_ranges;  // the atlas keeps a pointer to these
     bool m_dirty = true;

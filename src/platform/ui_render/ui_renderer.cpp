@@ -68,10 +68,12 @@ struct ui_renderer::impl {
 ui_renderer::ui_renderer() : m_impl(std::make_unique<impl>()) {}
 ui_renderer::~ui_renderer() = default;
 
-std::unique_ptr<ui_renderer> ui_renderer::create(engine_log& log, const std::filesystem::path& font_file) {
+std::unique_ptr<ui_renderer> ui_renderer::create(engine_log& log, const std::filesystem::path& font_file,
+                                                 const std::filesystem::path& font_checks) {
     std::unique_ptr<ui_renderer> r(new ui_renderer());
     impl& m = *r->m_impl;
     m.log = &log;
+    m.atlas.remember_checks_in(font_checks);
     m.atlas.load(log, font_file);
     m.context = ImGui::CreateContext();
     context_scope scope(m.context);

@@ -18,7 +18,9 @@ class ui_renderer {
 public:
     // Null with the reason logged when the GL back end won't start. A font that can't be used is
     // logged and replaced (a system font, then the built-in Latin one).
-    static std::unique_ptr<ui_renderer> create(engine_log& log, const std::filesystem::path& font_file);
+    // `font_checks` remembers which font bakes passed their check (see ui_glyph_atlas).
+    static std::unique_ptr<ui_renderer> create(engine_log& log, const std::filesystem::path& font_file,
+                                               const std::filesystem::path& font_checks = {});
     ~ui_renderer();
     ui_renderer(const ui_renderer&) = delete;
     ui_renderer& operator=(const ui_renderer&) = delete;
