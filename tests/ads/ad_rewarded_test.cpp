@@ -173,7 +173,12 @@ TEST_F(ad_rewarded_test, ShowingBeforeTheAdIsReadyDoesNothingOnScreen) {
 }
 
 TEST_F(ad_rewarded_test, ContinuationsArriveOnlyThroughTheMainThreadQueue) {
-    ad_rewarded& ad = make_controller();
+    // The start-up is asked for in the first frame's start phase and that frame drains the queue
+    // after it: an answer quicker than the rest of that frame (a few ms on a busy machine) would
+    // be taken in the same frame, so the start-up takes long enough to come after it.
+    local_ads_service::settings s = quick();
+    s.start_s = 0.5;
+    ad_rewarded& ad = make_controller(s);
     frame();  // start: the service's worker now runs the start-up
     // Once the worker has posted its answer, nothing changes until a frame drains the queue.
     ASSERT_TRUE(wait_for_posted_continuation());
