@@ -28,6 +28,9 @@ constexpr glm::ivec2 working_size{1067, 600};
 
 enum effect_bits : unsigned {
     fx_color = 1, fx_bloom = 2, fx_depth = 4, fx_white = 8, fx_vignette = 16, fx_all = 31,
+    // Not in fx_all: a bloom strong and wide enough that a change to the bloom passes shows in the
+    // picture (the studio-like one above changes this set by only a few 255ths).
+    fx_strong_bloom = 32,
 };
 
 struct bench_scene {
@@ -71,6 +74,12 @@ struct bench_scene {
             p.bloom.emplace();
             p.bloom->set_threshold(1.0f);
             p.bloom->set_intensity(0.3f);
+        }
+        if (effects & fx_strong_bloom) {
+            p.bloom.emplace();
+            p.bloom->set_threshold(0.5f);
+            p.bloom->set_intensity(1.0f);
+            p.bloom->set_scatter(0.9f);
         }
         if (effects & fx_depth) {
             p.depth.emplace();
