@@ -74,6 +74,13 @@ std::unique_ptr<persistent_store> persistent_store::open(const std::filesystem::
     return std::unique_ptr<persistent_store>(new persistent_store(file, log));
 }
 
+std::unique_ptr<persistent_store> persistent_store::open_in_memory(engine_log& log) {
+    // Kept only in this page's memory: reads and saves never reach the browser's storage.
+    std::unique_ptr<persistent_store> store(new persistent_store(":memory:", log));
+    store->m_mode = mode::memory_only;
+    return store;
+}
+
 persistent_store::~persistent_store() = default;
 
 void persistent_store::report(const std::string& what) const { m_log.error("persistent store (IndexedDB): " + what); }
@@ -82,6 +89,7 @@ bool persistent_store::prepare_all() { return true; }
 
 std::optional<persistent_store::stored_value> persistent_store::lookup(const std::string& key) const {
     if (auto it = m_pending.find(key); it != m_pending.end()) return it->second;
+    if (m_mode == mode::memory_only) return std::nullopt;
     switch (web_store_kind(key.c_str())) {
         case 0: return std::nullopt;
         case 1: return stored_value(take_string(web_store_string(key.c_str())));
@@ -113,6 +121,8 @@ void persistent_store::set_int(const std::string& key, int number) { m_pending.i
 void persistent_store::delete_key(const std::string& key) { m_pending.insert_or_assign(key, std::nullopt); }
 
 bool persistent_store::save() {
+    // In memory only, the writes stay where reads find them: there is nowhere else to keep them.
+    if (m_mode == mode::memory_only) return true;
     // A write that failed since the last save was shown on the page; the log gets it with context.
     if (const std::string failure = take_string(web_store_take_failure()); !failure.empty())
         report("the last save did not reach the browser's storage: " + failure + " (written again now)");
