@@ -63,6 +63,16 @@ TEST_F(shown_values, resets_and_the_pad_show_at_once_in_the_open_panels) {
     EXPECT_EQ(read("light_panel/Content/List/position/Z"), "slider " + format_float(z) + " | " + format_fixed2(z) + " m");
 }
 
+TEST_F(shown_values, a_panel_shows_the_scene_in_the_frame_it_opens) {
+    // The backdrop panel was bound when the start-up's record showed the backdrop, before the
+    // record's blur reached it: the frame that opens the panel must already show the blur.
+    const float blur = sys::_instance->get_blur_back();
+    ASSERT_GT(blur, 0.0f);
+    press("tool/back");
+    EXPECT_EQ(read("Content/List/blur/blur").rfind("slider " + format_float(blur) + " |", 0), 0u)
+        << read("Content/List/blur/blur");
+}
+
 TEST_F(shown_values, a_quick_roll_a_load_and_the_other_height_slider_show_at_once) {
     press("tool/cam");
     press("Content/List/restart_rot/90");

@@ -32,6 +32,8 @@ public:
     // A live colour the image shows (a swatch of a scene colour), read again every frame while it
     // runs. Null: the colour stays as set.
     std::function<glm::vec4()> live_color;
+    // Shown at once with the live colour, not one frame later when updates begin.
+    void on_enable() override { update(); }
     void update() override {
         if (live_color) color = live_color();
     }

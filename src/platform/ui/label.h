@@ -21,6 +21,8 @@ public:
     bool wrap = false;  // breaks lines at the rectangle's width instead of running past it
     // A live text the label shows, read again every frame while it runs. Null: the text stays as set.
     std::function<std::string()> live_text;
+    // Shown at once with the live text, not one frame later when updates begin.
+    void on_enable() override { update(); }
     void update() override {
         if (live_text) text = live_text();
     }

@@ -45,6 +45,8 @@ public:
     // user holds it, and shown clamped into the range without telling anyone. Null: none.
     void follow(std::function<float()> read);
     void update() override;
+    // A panel just shown must not show last time's value for the frame before its first update.
+    void on_enable() override { update(); }
 
     void add_listener(std::function<void(float)> fn);
     void clear_listeners();

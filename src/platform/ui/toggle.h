@@ -20,6 +20,8 @@ public:
     void update() override {
         if (follow) m_on = follow();
     }
+    // Shown at once with the live state, not one frame later when updates begin.
+    void on_enable() override { update(); }
 
     bool is_on() const { return m_on; }
     void set_on_silently(bool on) { m_on = on; }
