@@ -16,6 +16,12 @@ namespace lumetta {
 namespace {
 constexpr const char* effectors[] = {"hand_L", "hand_R", "foot_L", "foot_R", "head", "hips"};
 
+bool is_effector(const std::string& joint) {
+    for (const char* name : effectors)
+        if (joint == name) return true;
+    return false;
+}
+
 float distance_to_segment(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
     const glm::vec2 ab = b - a;
     const float len2 = glm::dot(ab, ab);
@@ -50,8 +56,17 @@ bool pose_drag::grab(const pointer_event& e) {
     const float h = static_cast<float>(resolution().y);
     const glm::vec3 view = cam->owner().forward();
 
-    // The selected joint's rings first: they sit around its marker.
-    if (const node* j = mode->m_selected.empty() ? nullptr : pose->joint(mode->m_selected)) {
+    // The selected joint's rings first: they sit around its marker. A ring seen edge-on runs
+    // through the marker itself, so on a hand, a foot or the head a press on the marker's middle
+    // reaches instead: otherwise a selected effector could never be dragged again.
+    const node* j = mode->m_selected.empty() ? nullptr : pose->joint(mode->m_selected);
+    if (j && is_effector(mode->m_selected)) {
+        const glm::vec2 centre = to_screen(*cam, j->world_position());
+        const glm::vec3 side = cam->owner().world_rotation() * glm::vec3(1, 0, 0);
+        const float on_screen_radius = glm::length(to_screen(*cam, j->world_position() + pose_markers::gizmo_radius_m(mode->m_selected) * side) - centre);
+        if (glm::length(e.position - centre) < 0.5f * on_screen_radius) j = nullptr;
+    }
+    if (j) {
         const glm::quat frame = j->parent() ? j->parent()->world_rotation() : glm::quat(1, 0, 0, 0);
         const float r = pose_markers::gizmo_radius_m(mode->m_selected);
         const glm::vec3 c = j->world_position();

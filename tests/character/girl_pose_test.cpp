@@ -367,6 +367,11 @@ TEST_F(pose_mode_view, dragging_a_hand_marker_reaches_for_the_finger_and_draggin
     EXPECT_LT(glm::length(on_screen("hand_R") - to), 3.0f) << "the hand did not follow the finger";
     EXPECT_EQ(sys::_instance->m_player_cam->owner().get<bone_angle>()->m_angle, camera_angles) << "the drag turned the view";
     for (const auto& [name, e] : pose().capture().joints) EXPECT_TRUE(pose().limits().within(name, e)) << name;
+    // Now selected, the hand shows its rings around the marker; a press on the marker still reaches.
+    const glm::vec2 again = on_screen("hand_R"), further = again + glm::vec2(30.0f, -60.0f);
+    drag(again, further);
+    app->frame();
+    EXPECT_LT(glm::length(on_screen("hand_R") - further), 3.0f) << "a press on the selected hand's marker did not reach";
 
     // A ring of the selected joint: grab it on its rim and sweep round the joint.
     tap(on_screen("upper_arm_L"));
