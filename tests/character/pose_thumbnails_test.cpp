@@ -24,6 +24,9 @@ struct pose_thumbnail_list : testing::running_studio {
     std::unique_ptr<studio_view> view;
     pose_thumbnail_list() { native = {480, 216}; }
     void SetUp() override {
+#ifndef LUMETTA_WITH_GL
+        GTEST_SKIP() << "the pose list's pictures need the renderer, which this build leaves out";
+#endif
         running_studio::SetUp();
         std::string error;
         view = studio_view::create(*app, true, error);
