@@ -133,6 +133,7 @@ def camera_panel():
                              pos=[i * ((ROW_W - 16) / 3 + 8), 0])
                       for i, (name, text_id) in enumerate([("-90", 10514), ("0", 10515), ("90", 10516)])]},
         button("restart_all_rot", 10517),
+        fine_placement(),
         toggle_row("adjustments", 10530),
         value_row("cam_panel", "post", 10531, -3, 3, "value", unit=" EV", decimals=1),
         value_row("cam_panel", "contrast", 10532, -100, 100, "value", decimals=0),
@@ -160,6 +161,13 @@ def camera_panel():
     p["components"].append({"type": "ui_cam", "m_player_cam": "@rig/player_cam", "m_volume": "@volume",
                             "m_color_picker": "@ui/color_picker"})
     return p
+
+
+def fine_placement():
+    """The camera rig's place on the floor, to the centimetre, where walking gets only close."""
+    row = xyz_value_row("cam_panel", "fine", 11820, [(-4, 4), (0, 3), (-4, 4)], **METRES)
+    row["components"].append({"type": "ui_modify", "m_target": "@rig", "m_angle": False})
+    return row
 
 
 def picker():

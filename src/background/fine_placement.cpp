@@ -13,10 +13,12 @@ void ui_modify::start() {
     if (!m_target) return;
     node* target = m_target;
     const bool angles = m_angle;
-    const glm::vec3 now = angles ? target->local_euler_deg() : target->local_position();
+    // The target is a scene node that lives as long as the scene (a rig, a root): the sliders may
+    // read it directly. They follow it, so a walk or a record load shows at once.
     const char* names[] = {"X", "Y", "Z"};
     for (int i = 0; i < 3; ++i) {
-        bind_slider(control_at<slider>(owner(), names[i]), std::nullopt, now[i], [target, angles, i](float v) {
+        auto read = [target, angles, i] { return (angles ? target->local_euler_deg() : target->local_position())[i]; };
+        bind_live_slider(control_at<slider>(owner(), names[i]), std::nullopt, read, [target, angles, i](float v) {
             glm::vec3 value = angles ? target->local_euler_deg() : target->local_position();
             value[i] = v;
             if (angles) target->set_local_euler_deg(value);

@@ -1,5 +1,5 @@
-// Fine placement: three sliders "X", "Y", "Z" below its node bound to the local position or the
-// local Euler angles of one node, once, when it starts.
+// Fine placement: three sliders "X", "Y", "Z" below its node bound, when it starts, to the local
+// position or the local Euler angles of one node; they keep showing that node's value.
 #pragma once
 
 #include "platform/scene/component.h"

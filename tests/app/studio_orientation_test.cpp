@@ -70,6 +70,34 @@ TEST_F(studio_orientation, w_and_the_stick_pushed_up_walk_towards_the_model) {
     EXPECT_LT(distance_to_model(), before - 0.02f);
 }
 
+TEST_F(studio_orientation, the_camera_panels_fine_placement_shows_the_rig_where_walking_left_it_and_moves_it) {
+    press("tool/cam");
+    const std::string row = "ui/cam_panel/Content/List/fine/";
+    auto shown = [&](const char* axis) { return find(row + axis).get<slider>()->value(); };
+    auto expect_shows_rig = [&](const char* when) {
+        const glm::vec3 at = find("rig").local_position();
+        EXPECT_NEAR(shown("X"), at.x, 1e-3f) << when;
+        EXPECT_NEAR(shown("Y"), at.y, 1e-3f) << when;
+        EXPECT_NEAR(shown("Z"), at.z, 1e-3f) << when;
+    };
+    // The row's sliders are bound in the start phase of the frame after the panel opened.
+    app->frame();
+    expect_shows_rig("at the start");
+    EXPECT_EQ(read(row + "Z_value"), "label 3.90 m");  // where the first-run record puts the rig
+
+    const glm::vec3 before = find("rig").local_position();
+    act("key", "W 0.5");
+    ASSERT_GT(glm::length(find("rig").local_position() - before), 0.2f);
+    app->frame();
+    expect_shows_rig("after a walk");
+
+    const glm::vec3 walked = find("rig").local_position();
+    slide(row + "X", 1.25f);
+    EXPECT_NEAR(find("rig").local_position().x, 1.25f, 1e-3f);
+    EXPECT_NEAR(find("rig").local_position().z, walked.z, 1e-3f);
+    EXPECT_EQ(read(row + "X_value"), "label 1.25 m");
+}
+
 TEST_F(studio_orientation, the_pad_moves_a_light_right_and_away_as_dragged_and_the_height_bar_up_raises_it) {
     std::string error;
     auto view = studio_view::create(*app, true, error);

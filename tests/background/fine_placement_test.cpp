@@ -1,5 +1,5 @@
-// The fine placement sliders: three sliders bound once, at start, to one node's local position
-// or local angles.
+// The fine placement sliders: three sliders bound at start to one node's local position or local
+// angles, showing that node's value from then on.
 #include <gtest/gtest.h>
 
 #include "background/fine_placement.h"
@@ -54,11 +54,15 @@ TEST_F(fine_placement, each_slider_starts_at_its_axis_and_moves_only_that_axis) 
     }
 }
 
-TEST_F(fine_placement, bound_once_so_later_moves_of_the_node_do_not_reach_the_sliders) {
-    make(false);
-    target->set_local_position({0, 0, 0});
-    s.frames(2);
-    EXPECT_NEAR(axis[0]->value(), 1.0f, 1e-4f);
+TEST_F(fine_placement, the_sliders_follow_the_node_when_something_else_moves_it) {
+    for (bool angles : {false, true}) {
+        make(angles);
+        if (angles) target->set_local_euler_deg({-15, 25, 35});
+        else target->set_local_position({-1, 0.5f, 4});
+        s.frames(2);
+        const glm::vec3 want = angles ? glm::vec3(-15, 25, 35) : glm::vec3(-1, 0.5f, 4);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(axis[i]->value(), want[i], 1e-3f) << angles << i;
+    }
 }
 
 TEST_F(fine_placement, a_slider_left_out_of_the_layout_is_logged_by_panel_and_path) {
