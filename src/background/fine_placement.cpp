@@ -9,8 +9,9 @@
 
 namespace lumetta {
 
-void ui_modify::start() {
-    if (!m_target) return;
+void ui_modify::on_enable() {
+    if (m_bound || !m_target) return;
+    m_bound = true;
     node* target = m_target;
     const bool angles = m_angle;
     // The target is a scene node that lives as long as the scene (a rig, a root): the sliders may

@@ -1,5 +1,5 @@
-// Fine placement: three sliders "X", "Y", "Z" below its node bound, when it starts, to the local
-// position or the local Euler angles of one node; they keep showing that node's value.
+// Fine placement: three sliders "X", "Y", "Z" below its node bound once, the first time it shows,
+// to the local position or the local Euler angles of one node; they keep showing that node's value.
 #pragma once
 
 #include "platform/scene/component.h"
@@ -11,8 +11,13 @@ public:
     node* m_target = nullptr;
     bool m_angle = false;
 
-    void start() override;
+    // Binding here rather than at start: start waits for the next frame, and the panel would show
+    // its sliders at zero for the frame it opens in.
+    void on_enable() override;
     void remap(const reference_map& refs) override { refs.fix(m_target); }
+
+private:
+    bool m_bound = false;
 };
 
 }  // namespace lumetta

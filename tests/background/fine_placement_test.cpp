@@ -33,7 +33,9 @@ struct fine_placement : ::testing::Test {
         ui_modify& m = editor->add_component<ui_modify>();
         m.m_target = target;
         m.m_angle = angles;
-        s.frames(1);
+        // Shown only now, as a panel is: the sliders must show the node before any frame passes.
+        editor->set_active(false);
+        editor->set_active(true);
         return m;
     }
 };
