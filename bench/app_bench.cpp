@@ -10,15 +10,9 @@
 //                       encode, write; first_ms is the first photo of a studio (its targets and
 //                       shader variants are new), median_ms and p95_ms the later ones
 #include <chrono>
-#include <filesystem>
-#include <memory>
-#include <random>
 
-#include <epoxy/gl.h>
-
-#include "app/studio_app.h"
-#include "app/studio_view.h"
 #include "bench_stats.h"
+#include "bench_studio.h"
 #include "platform/engine_log.h"
 #include "platform/files.h"
 #include "photo/screen_capture.h"
@@ -26,54 +20,9 @@
 namespace lumetta::bench {
 namespace {
 
-std::filesystem::path fresh_folder() {
-    std::random_device rd;
-    auto p = std::filesystem::temp_directory_path() / ("lumetta-bench-" + std::to_string(rd()));
-    std::filesystem::create_directories(p);
-    return p;
-}
-
-struct running_studio {
-    std::filesystem::path data = fresh_folder();
-    std::unique_ptr<studio_app> app;
-    std::unique_ptr<studio_view> view;
-    std::string error;
-
-    bool start() {
-        command_line cl;
-        cl.headless = true;
-        cl.data = data / "data";
-        cl.photos = data / "photos";
-        cl.ads = false;
-        app = std::make_unique<studio_app>(cl);
-        app->log().set_echo_to_stderr(false);
-        if (!app->init({2400, 1080})) {
-            error = "the studio did not start";
-            return false;
-        }
-        app->frame();
-        view = studio_view::create(*app, true, error);
-        if (!view) return false;
-        studio_view::install_render_services(app->services(), [this] { return view.get(); }, true);
-        return true;
-    }
-    void frame(bool scene_only) {
-        app->frame();
-        view->render(scene_only);
-        glFinish();
-    }
-    ~running_studio() {
-        if (app) app->services().render = {};
-        view.reset();
-        app.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(data, ec);
-    }
-};
-
 void run_frames(benchmark::State& state, bool scene_only) {
-    running_studio s;
-    if (!s.start()) return state.SkipWithError(s.error.c_str());
+    bench_studio s;
+    if (!s.start(true)) return state.SkipWithError(s.error().c_str());
     for (int i = 0; i < 3; ++i) s.frame(scene_only);
     iteration_times times;
     for (auto _ : state) {
@@ -82,7 +31,7 @@ void run_frames(benchmark::State& state, bool scene_only) {
         times.stop();
     }
     times.report(state);
-    const glm::ivec2 res = s.app->services().screen.resolution();
+    const glm::ivec2 res = s.app().services().screen.resolution();
     state.counters["width"] = res.x;
     state.counters["height"] = res.y;
 }
@@ -95,8 +44,8 @@ void first_frame(benchmark::State& state) {
     for (auto _ : state) {
         times.start();
         {
-            running_studio s;
-            if (!s.start()) return state.SkipWithError(s.error.c_str());
+            bench_studio s;
+            if (!s.start(true)) return state.SkipWithError(s.error().c_str());
             s.frame(false);
             times.stop();
             state.PauseTiming();
@@ -107,17 +56,17 @@ void first_frame(benchmark::State& state) {
 }
 
 void hd_photo(benchmark::State& state) {
-    running_studio s;
-    if (!s.start()) return state.SkipWithError(s.error.c_str());
+    bench_studio s;
+    if (!s.start(true)) return state.SkipWithError(s.error().c_str());
     for (int i = 0; i < 3; ++i) s.frame(false);
-    const glm::ivec2 working = s.app->services().screen.resolution();
+    const glm::ivec2 working = s.app().services().screen.resolution();
     auto shoot = [&] {
-        s.app->services().screen.set_resolution(2400, 1080, false);
+        s.app().services().screen.set_resolution(2400, 1080, false);
         glm::ivec2 size{0};
         std::string error;
-        const std::vector<std::uint8_t> png = capture_scene_png(s.app->services(), size, error);
-        const bool ok = !png.empty() && write_file_atomically(s.data / "photo.png", png, error);
-        s.app->services().screen.set_resolution(working.x, working.y, false);
+        const std::vector<std::uint8_t> png = capture_scene_png(s.app().services(), size, error);
+        const bool ok = !png.empty() && write_file_atomically(s.folder() / "photo.png", png, error);
+        s.app().services().screen.set_resolution(working.x, working.y, false);
         s.frame(false);  // the live view at the working size again, as after a real photo
         return ok ? std::string() : error;
     };

@@ -8,19 +8,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <random>
 
 #include "app/script_ui_actions.h"
-#include "app/studio_app.h"
-#include "app/studio_view.h"
+#include "bench_studio.h"
 #include "character/girl.h"
 #include "character/pose_library.h"
 #include "core/sys.h"
 #include "character/ui_poser.h"
 #include "platform/persistent_store.h"
-#include <epoxy/gl.h>
 #include "platform/scene/node.h"
 #include "platform/scene/world.h"
 
@@ -30,33 +25,17 @@ namespace {
 constexpr int user_poses = 12;
 constexpr int frames_after_press = 40;
 
-struct list_studio {
-    std::filesystem::path data;
-    std::unique_ptr<studio_app> app;
-    std::unique_ptr<studio_view> view;
-    std::string error;
-
-    bool start() {
-        std::random_device rd;
-        data = std::filesystem::temp_directory_path() / ("lumetta-pose-list-bench-" + std::to_string(rd()));
-        std::filesystem::create_directories(data);
-        command_line cl;
-        cl.headless = true;
-        cl.data = data / "data";
-        cl.photos = data / "photos";
-        cl.ads = false;
-        app = std::make_unique<studio_app>(cl);
-        app->log().set_echo_to_stderr(false);
-        if (!app->init({2400, 1080})) return fail("the studio did not start");
-        app->frame();
-        view = studio_view::create(*app, true, error);
-        if (!view) return false;
-        studio_view::install_render_services(app->services(), [this] { return view.get(); }, true);
+// The studio with the user's poses saved and the character panel open.
+class list_studio : public bench::bench_studio {
+public:
+    bool open() {
+        if (!start(true)) return false;
+        std::string why;
         for (int i = 0; i < user_poses; ++i) {
             pose_state p;
             p.joints["upper_arm_L"] = {10.0f, 20.0f, 10.0f * static_cast<float>(i)};
             p.joints["thigh_R"] = {5.0f * static_cast<float>(i), 0.0f, 0.0f};
-            if (!pose_library(app->store()).save("mine " + std::to_string(i), p, error)) return false;
+            if (!pose_library(app().store()).save("mine " + std::to_string(i), p, why)) return fail(why);
         }
         for (int i = 0; i < 3; ++i) frame();
         if (!press("tool/girl")) return false;
@@ -64,22 +43,17 @@ struct list_studio {
         return true;
     }
     bool fail(const std::string& why) {
-        error = why;
+        set_error(why);
         return false;
     }
     bool press(const std::string& path) {
+        std::string why;
         bool handled = false;
-        return run_ui_action(*app, "press", path, error, handled) && handled;
-    }
-    double frame() {
-        const auto t0 = std::chrono::steady_clock::now();
-        app->frame();
-        view->render(false);
-        glFinish();
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (run_ui_action(app(), "press", path, why, handled) && handled) return true;
+        return fail(why.empty() ? "nothing to press at " + path : why);
     }
     const pose_thumbnails& pictures() {
-        return app->scene().root().find("studio/ui/pose_panel")->get<ui_poser>()->thumbnails();
+        return app().scene().root().find("studio/ui/pose_panel")->get<ui_poser>()->thumbnails();
     }
     // Presses the list open and runs the frames after it: the longest and the mean frame.
     bool open_list(double& longest, double& mean) {
@@ -94,13 +68,6 @@ struct list_studio {
         mean = sum / frames_after_press;
         return true;
     }
-    ~list_studio() {
-        if (app) app->services().render = {};
-        view.reset();
-        app.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(data, ec);
-    }
 };
 
 void run(benchmark::State& state, bool reopen) {
@@ -108,18 +75,18 @@ void run(benchmark::State& state, bool reopen) {
     int runs = 0, drawn = 0, rows = 0;
     for (auto _ : state) {
         list_studio s;
-        if (!s.start()) return state.SkipWithError(s.error.c_str());
+        if (!s.open()) return state.SkipWithError(s.error().c_str());
         double longest = 0.0, mean = 0.0;
         if (reopen) {
-            if (!s.open_list(longest, mean) || !s.press("pose_panel/close")) return state.SkipWithError(s.error.c_str());
+            if (!s.open_list(longest, mean) || !s.press("pose_panel/close")) return state.SkipWithError(s.error().c_str());
             s.frame();
             if (!s.press("tool/girl")) {}  // the character panel may have closed with the list
             s.frame();
         }
         const int before = s.pictures().renders();
-        if (!s.open_list(longest, mean)) return state.SkipWithError(s.error.c_str());
+        if (!s.open_list(longest, mean)) return state.SkipWithError(s.error().c_str());
         drawn = s.pictures().renders() - before;
-        rows = static_cast<int>(s.app->scene().root().find("studio/ui/pose_panel/Content/List")->child_count());
+        rows = static_cast<int>(s.app().scene().root().find("studio/ui/pose_panel/Content/List")->child_count());
         worst = std::max(worst, longest);
         mean_sum += mean;
         ++runs;
@@ -133,9 +100,9 @@ void run(benchmark::State& state, bool reopen) {
 // What one picture adds to its frame: pose, render 96 x 96 offscreen, read back, put the figure back.
 void one_picture(benchmark::State& state) {
     list_studio s;
-    if (!s.start() || !s.press("girl_panel/Content/List/poser")) return state.SkipWithError(s.error.c_str());
+    if (!s.open() || !s.press("girl_panel/Content/List/poser")) return state.SkipWithError(s.error().c_str());
     s.frame();
-    node* panel = s.app->scene().root().find("studio/ui/pose_panel");
+    node* panel = s.app().scene().root().find("studio/ui/pose_panel");
     node* host = panel->find("Content/List")->child(0);
     girl* model = sys::_instance->m_girl;
     pose_thumbnails pictures;

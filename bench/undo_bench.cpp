@@ -3,11 +3,9 @@
 // undo and the redo that puts the step back, counted as two items.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <functional>
-#include <random>
 
-#include "app/studio_app.h"
+#include "bench_studio.h"
 #include "character/girl.h"
 #include "character/girl_pose.h"
 #include "character/ui_girl.h"
@@ -21,38 +19,23 @@ namespace {
 
 using namespace lumetta;
 
-std::filesystem::path fresh_folder() {
-    std::random_device rd;
-    auto p = std::filesystem::temp_directory_path() / ("lumetta-bench-" + std::to_string(rd()));
-    std::filesystem::create_directories(p);
-    return p;
-}
-
 // Starts the studio with eight lights, makes one step with `edit`, then times undo and redo of it.
 void time_step(benchmark::State& state, const std::function<void(studio_app&)>& edit) {
-    const auto data = fresh_folder();
-    command_line cl;
-    cl.headless = true;
-    cl.data = data;
-    cl.ads = false;
-    auto app = std::make_unique<studio_app>(cl);
-    app->log().set_echo_to_stderr(false);
-    if (!app->init({2400, 1080})) return state.SkipWithError("the studio did not start");
-    app->frame();
-    sys* hub = app->hub();
-    edit_history* history = app->history();
+    bench::bench_studio studio;
+    if (!studio.start(false)) return state.SkipWithError(studio.error().c_str());
+    studio_app& app = studio.app();
+    sys* hub = app.hub();
+    edit_history* history = app.history();
     for (int i = 0; i < 5; ++i) hub->add_light(static_cast<light_type>(i % 3));
-    app->frame();
+    app.frame();
     history->close_gesture();
-    edit(*app);
+    edit(app);
     if (!history->close_gesture()) return state.SkipWithError("the edit made no step");
     for (auto _ : state) {
         history->undo();
         history->redo();
     }
     state.SetItemsProcessed(2 * state.iterations());
-    app.reset();
-    std::filesystem::remove_all(data);
 }
 
 void undo_light_value(benchmark::State& state) {
