@@ -183,7 +183,7 @@ void persistent_store::report(const std::string& what) const {
     m_log.error(line);
 }
 
-// ---- reading ----
+// ---- reading what SQLite holds ----
 
 std::optional<persistent_store::stored_value> persistent_store::lookup(const std::string& key) const {
     if (auto it = m_pending.find(key); it != m_pending.end()) return it->second;
@@ -217,29 +217,7 @@ std::optional<persistent_store::stored_value> persistent_store::lookup(const std
     return found;
 }
 
-std::string persistent_store::get_string(const std::string& key, const std::string& fallback) const {
-    std::optional<stored_value> v = lookup(key);
-    if (v && std::holds_alternative<std::string>(*v)) return std::get<std::string>(*v);
-    return fallback;
-}
-
-int persistent_store::get_int(const std::string& key, int fallback) const {
-    std::optional<stored_value> v = lookup(key);
-    if (v && std::holds_alternative<int>(*v)) return std::get<int>(*v);
-    return fallback;
-}
-
-bool persistent_store::has_key(const std::string& key) const { return lookup(key).has_value(); }
-
-// ---- writing ----
-
-void persistent_store::set_string(const std::string& key, const std::string& value_text) {
-    m_pending.insert_or_assign(key, stored_value(value_text));
-}
-
-void persistent_store::set_int(const std::string& key, int number) { m_pending.insert_or_assign(key, stored_value(number)); }
-
-void persistent_store::delete_key(const std::string& key) { m_pending.insert_or_assign(key, std::nullopt); }
+// ---- saving ----
 
 bool persistent_store::save() {
     if (m_pending.empty()) return true;

@@ -98,28 +98,6 @@ std::optional<persistent_store::stored_value> persistent_store::lookup(const std
     }
 }
 
-std::string persistent_store::get_string(const std::string& key, const std::string& fallback) const {
-    std::optional<stored_value> v = lookup(key);
-    if (v && std::holds_alternative<std::string>(*v)) return std::get<std::string>(*v);
-    return fallback;
-}
-
-int persistent_store::get_int(const std::string& key, int fallback) const {
-    std::optional<stored_value> v = lookup(key);
-    if (v && std::holds_alternative<int>(*v)) return std::get<int>(*v);
-    return fallback;
-}
-
-bool persistent_store::has_key(const std::string& key) const { return lookup(key).has_value(); }
-
-void persistent_store::set_string(const std::string& key, const std::string& value_text) {
-    m_pending.insert_or_assign(key, stored_value(value_text));
-}
-
-void persistent_store::set_int(const std::string& key, int number) { m_pending.insert_or_assign(key, stored_value(number)); }
-
-void persistent_store::delete_key(const std::string& key) { m_pending.insert_or_assign(key, std::nullopt); }
-
 bool persistent_store::save() {
     // In memory only, the writes stay where reads find them: there is nowhere else to keep them.
     if (m_mode == mode::memory_only) return true;
