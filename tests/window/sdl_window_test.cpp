@@ -29,6 +29,35 @@ TEST(letterbox, keeps_the_aspect_and_centres_the_picture) {
     }
 }
 
+// The window and the browser's canvas both map pointer points this way; on high-density screens
+// the drawable has more pixels than the pointer has points.
+TEST(letterbox, maps_pointer_points_to_picture_pixels_and_back) {
+    struct row {
+        letterboxed_view view;
+        glm::vec2 pointer;
+        std::optional<glm::vec2> picture;
+    };
+    const letterboxed_view bars_left_right{{64, 48}, {320, 180}, {160.0f, 90.0f}};  // twice the pixels
+    const letterboxed_view bars_above_below{{160, 90}, {160, 160}, {160.0f, 160.0f}};
+    for (const row& r : {row{bars_left_right, {80.0f, 45.0f}, glm::vec2(32.0f, 24.0f)},   // centre
+                         row{bars_left_right, {20.0f, 0.0f}, glm::vec2(0.0f, 48.0f)},     // top-left corner
+                         row{bars_left_right, {140.0f, 90.0f}, glm::vec2(64.0f, 0.0f)},   // bottom-right corner
+                         row{bars_left_right, {5.0f, 45.0f}, std::nullopt},               // on the left bar
+                         row{bars_above_below, {40.0f, 35.0f}, glm::vec2(40.0f, 90.0f)},  // picture's top edge
+                         row{bars_above_below, {40.0f, 20.0f}, std::nullopt},             // on the top bar
+                         row{{{64, 48}, {320, 180}, {0.0f, 0.0f}}, {1.0f, 1.0f}, std::nullopt}}) {  // no area yet
+        SCOPED_TRACE(testing::Message() << "pointer " << r.pointer.x << "," << r.pointer.y);
+        const std::optional<glm::vec2> got = r.view.to_picture(r.pointer);
+        ASSERT_EQ(got.has_value(), r.picture.has_value());
+        if (!got) continue;
+        EXPECT_NEAR(got->x, r.picture->x, 0.01f);
+        EXPECT_NEAR(got->y, r.picture->y, 0.01f);
+        const glm::vec2 back = r.view.to_pointer(*got);
+        EXPECT_NEAR(back.x, r.pointer.x, 0.01f);
+        EXPECT_NEAR(back.y, r.pointer.y, 0.01f);
+    }
+}
+
 class sdl_window_test : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -6,6 +6,7 @@
 
 #include "platform/engine_log.h"
 #include "platform/window/letterbox.h"
+#include "platform/window/letterbox_blit.h"
 
 namespace lumetta {
 
@@ -194,41 +195,14 @@ glm::ivec2 web_canvas::fit_to_page() {
     return m_drawable;
 }
 
-void web_canvas::blit(GLuint src_fbo, glm::ivec2 src_size) {
-    const glm::ivec2 d = m_drawable;
-    const glm::ivec4 picture = letterbox(src_size, d);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glViewport(0, 0, d.x, d.y);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (src_fbo && picture.z > 0 && picture.w > 0) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, src_fbo);
-        glBlitFramebuffer(0, 0, src_size.x, src_size.y, picture.x, picture.y, picture.x + picture.z,
-                          picture.y + picture.w, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-}
+void web_canvas::blit(GLuint src_fbo, glm::ivec2 src_size) { blit_letterboxed(src_fbo, src_size, m_drawable); }
 
 std::optional<glm::vec2> web_canvas::css_to_picture(glm::vec2 p, glm::ivec2 src_size) const {
-    const glm::ivec2 d = m_drawable;
-    if (m_css_size.x <= 0.0f || m_css_size.y <= 0.0f) return std::nullopt;
-    const glm::ivec4 rect = letterbox(src_size, d);
-    if (rect.z <= 0 || rect.w <= 0) return std::nullopt;
-    const float dx = p.x * static_cast<float>(d.x) / m_css_size.x;
-    const float dy = static_cast<float>(d.y) - p.y * static_cast<float>(d.y) / m_css_size.y;
-    const float u = (dx - rect.x) / rect.z, v = (dy - rect.y) / rect.w;
-    if (u < 0.0f || u > 1.0f || v < 0.0f || v > 1.0f) return std::nullopt;
-    return glm::vec2(u * src_size.x, v * src_size.y);
+    return letterboxed_view{src_size, m_drawable, m_css_size}.to_picture(p);
 }
 
 glm::vec2 web_canvas::picture_to_css(glm::vec2 picture, glm::ivec2 src_size) const {
-    const glm::ivec2 d = m_drawable;
-    const glm::ivec4 rect = letterbox(src_size, d);
-    if (rect.z <= 0 || rect.w <= 0 || d.x <= 0 || d.y <= 0) return glm::vec2(0.0f);
-    const float dx = rect.x + picture.x / src_size.x * rect.z, dy = rect.y + picture.y / src_size.y * rect.w;
-    return {dx * m_css_size.x / d.x, (static_cast<float>(d.y) - dy) * m_css_size.y / d.y};
+    return letterboxed_view{src_size, m_drawable, m_css_size}.to_pointer(picture);
 }
 
 }  // namespace lumetta

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/engine_log.h"
+#include "platform/window/letterbox_blit.h"
 
 namespace lumetta {
 
@@ -81,37 +82,12 @@ void sdl_window::poll_events(const std::function<void(const SDL_Event&)>& callba
         if (callback) callback(e);
 }
 
-void sdl_window::blit(GLuint src_fbo, glm::ivec2 src_size) {
-    const glm::ivec2 d = drawable_size();
-    m_picture = letterbox(src_size, d);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glViewport(0, 0, d.x, d.y);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (src_fbo && m_picture.z > 0 && m_picture.w > 0) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, src_fbo);
-        // Linear filtering: the working resolution is usually smaller than the window.
-        glBlitFramebuffer(0, 0, src_size.x, src_size.y, m_picture.x, m_picture.y, m_picture.x + m_picture.z,
-                          m_picture.y + m_picture.w, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-}
+void sdl_window::blit(GLuint src_fbo, glm::ivec2 src_size) { m_picture = blit_letterboxed(src_fbo, src_size, drawable_size()); }
 
 void sdl_window::swap() { SDL_GL_SwapWindow(m_window); }
 
 std::optional<glm::vec2> sdl_window::window_to_picture(glm::vec2 p, glm::ivec2 src_size) const {
-    const glm::ivec2 win = window_size(), d = drawable_size();
-    if (win.x <= 0 || win.y <= 0) return std::nullopt;
-    const glm::ivec4 rect = letterbox(src_size, d);
-    if (rect.z <= 0 || rect.w <= 0) return std::nullopt;
-    // Window points to drawable pixels, flipped to a bottom-left origin.
-    const float dx = p.x * static_cast<float>(d.x) / win.x;
-    const float dy = static_cast<float>(d.y) - p.y * static_cast<float>(d.y) / win.y;
-    const float u = (dx - rect.x) / rect.z, v = (dy - rect.y) / rect.w;
-    if (u < 0.0f || u > 1.0f || v < 0.0f || v > 1.0f) return std::nullopt;
-    return glm::vec2(u * src_size.x, v * src_size.y);
+    return letterboxed_view{src_size, drawable_size(), window_size()}.to_picture(p);
 }
 
 }  // namespace lumetta
