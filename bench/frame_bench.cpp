@@ -8,9 +8,12 @@
 //   still      nothing changes between frames (the studio never does this; a floor for the others)
 //   animating  turns, walks and blinks every frame
 //
-// Each case reports median_ms and p95_ms of single frames and the cores it could use; after the
-// run the idle cases run again pinned to two cores (bench_stats.h).
-// LUMETTA_BENCH_IMAGE=/some/file.png writes the last idle frame, to look at.
+// Each case reports median_ms and p95_ms of single frames, cpu_ms (the whole process's CPU time
+// for one frame) and the cores it could use; after the run every case runs again pinned to two
+// cores (bench_stats.h).
+// LUMETTA_BENCH_IMAGE=/some/file.png writes the last idle frame, to look at;
+// LUMETTA_BENCH_EFFECTS=N draws only the effects of bench_scene.h's bit mask N (0: the scene pass
+// and the plain output pass alone).
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -25,7 +28,8 @@ constexpr float frame_dt = 1.0f / 30.0f;
 
 void run_case(benchmark::State& state, int shadowed_lights, float dt, bool animate, bool write_image) {
     bench_scene s;
-    if (!s.build(fx_all, shadowed_lights)) {
+    const char* effects = std::getenv("LUMETTA_BENCH_EFFECTS");
+    if (!s.build(effects && *effects ? static_cast<unsigned>(std::atoi(effects)) : fx_all, shadowed_lights)) {
         state.SkipWithError(s.error.c_str());
         return;
     }
@@ -69,4 +73,4 @@ BENCHMARK(BM_frame_animating)->Unit(benchmark::kMillisecond)->UseRealTime()->Min
 }  // namespace
 }  // namespace lumetta::bench
 
-int main(int argc, char** argv) { return lumetta::bench::run_with_two_core_pass(argc, argv, "BM_frame_idle"); }
+int main(int argc, char** argv) { return lumetta::bench::run_with_two_core_pass(argc, argv, "BM_frame_"); }
