@@ -164,9 +164,10 @@ def camera_panel():
 
 
 def fine_placement():
-    """The camera rig's place on the floor, to the centimetre, where walking gets only close."""
-    row = xyz_value_row("cam_panel", "fine", 11820, [(-4, 4), (0, 3), (-4, 4)], **METRES)
-    row["components"].append({"type": "ui_modify", "m_target": "@rig", "m_angle": False})
+    """The camera rig's place on the floor, to the centimetre, where walking gets only close. No Y:
+    the rig's controller stands it on the floor every frame; the height row above lifts the camera."""
+    row = xyz_value_row("cam_panel", "fine", 11820, [(-4, 4), (-4, 4)], axes="XZ", **METRES)
+    row["components"].append({"type": "ui_modify", "m_target": "@rig", "m_angle": False, "m_axes": "XZ"})
     return row
 
 
@@ -222,20 +223,20 @@ def value_row(panel_name, name, text_id, lo, hi, slider_name, **shown):
             "children": captioned_slider(base, slider_name, text_id, lo, hi, 2, **shown)}
 
 
-def xyz_value_row(panel_name, name, text_id, ranges, with_toggle=False, **shown):
-    """xyz_row with each axis' value at the right of its slider."""
+def xyz_value_row(panel_name, name, text_id, ranges, with_toggle=False, axes="XYZ", **shown):
+    """xyz_row with each axis' value at the right of its slider; `ranges` go with `axes`."""
     base = "@ui/" + panel_name + "/Content/List/" + name
     children = [text("label", text_id, 16, DIM, anchor=[0, 1], pivot=[0, 1], pos=[4, -2], size=[ROW_W - 90, 26])]
     if with_toggle:
         children.append({"name": "on", "components": [rect(anchor=[1, 1], pivot=[1, 1], pos=[-6, -2], size=[60, 30])],
                          "children": [{"name": "Toggle", "components": [rect(fill=True), {"type": "toggle"}]}]})
-    for i, (axis, (lo, hi)) in enumerate(zip("XYZ", ranges)):
+    for i, (axis, (lo, hi)) in enumerate(zip(axes, ranges)):
         top = -36 - 42 * i
-        children.append(text(axis + "_caption", 10520 + i, 15, DIM, anchor=[0, 1], pivot=[0, 1], pos=[4, top], size=[24, 36]))
+        children.append(text(axis + "_caption", 10520 + "XYZ".index(axis), 15, DIM, anchor=[0, 1], pivot=[0, 1], pos=[4, top], size=[24, 36]))
         children.append(read_slider(axis, lo, hi, base + "/" + axis + "_value", anchor=[0, 1], pivot=[0, 1], pos=[30, top],
                                     size=[ROW_W - 36 - 62, 36], **shown))
         children.append(readout(axis + "_value", anchor=[1, 1], pivot=[1, 1], pos=[-8, top - 6], size=[58, 24]))
-    return {"name": name, "components": [rect(size=[ROW_W, 36 + 42 * 3 + 6])], "children": children}
+    return {"name": name, "components": [rect(size=[ROW_W, 36 + 42 * len(axes) + 6])], "children": children}
 
 
 def opaque(p):

@@ -20,6 +20,7 @@ void register_background_components(component_registry& r) {
     r.add<ui_modify>("ui_modify", [](ui_modify& m, fields& f) {
         f.node_ref("m_target", m.m_target);
         f.value("m_angle", m.m_angle);
+        f.value("m_axes", m.m_axes);
     });
 }
 

@@ -18,6 +18,7 @@ void ui_modify::on_enable() {
     // read it directly. They follow it, so a walk or a record load shows at once.
     const char* names[] = {"X", "Y", "Z"};
     for (int i = 0; i < 3; ++i) {
+        if (m_axes.find(names[i][0]) == std::string::npos) continue;
         auto read = [target, angles, i] { return (angles ? target->local_euler_deg() : target->local_position())[i]; };
         bind_live_slider(control_at<slider>(owner(), names[i]), std::nullopt, read, [target, angles, i](float v) {
             glm::vec3 value = angles ? target->local_euler_deg() : target->local_position();

@@ -70,19 +70,21 @@ TEST_F(studio_orientation, w_and_the_stick_pushed_up_walk_towards_the_model) {
     EXPECT_LT(distance_to_model(), before - 0.02f);
 }
 
-TEST_F(studio_orientation, the_camera_panels_fine_placement_shows_the_rig_where_walking_left_it_and_moves_it) {
+TEST_F(studio_orientation, the_camera_panels_fine_placement_shows_the_rig_on_the_floor_where_walking_left_it_and_moves_it) {
     press("tool/cam");
     const std::string row = "ui/cam_panel/Content/List/fine/";
     auto shown = [&](const char* axis) { return find(row + axis).get<slider>()->value(); };
     auto expect_shows_rig = [&](const char* when) {
         const glm::vec3 at = find("rig").local_position();
         EXPECT_NEAR(shown("X"), at.x, 1e-3f) << when;
-        EXPECT_NEAR(shown("Y"), at.y, 1e-3f) << when;
         EXPECT_NEAR(shown("Z"), at.z, 1e-3f) << when;
     };
     // The row's sliders are bound in the start phase of the frame after the panel opened.
     app->frame();
     expect_shows_rig("at the start");
+    // No height here: the rig's controller stands it on the floor again at once (the height row
+    // above lifts the camera), so a Y slider would show a value that snaps back.
+    EXPECT_EQ(app->scene().root().find("studio/" + row + "Y"), nullptr);
     EXPECT_EQ(read(row + "Z_value"), "label 3.90 m");  // where the first-run record puts the rig
 
     const glm::vec3 before = find("rig").local_position();

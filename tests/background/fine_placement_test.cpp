@@ -1,5 +1,5 @@
-// The fine placement sliders: three sliders bound at start to one node's local position or local
-// angles, showing that node's value from then on.
+// The fine placement sliders: bound at start to one node's local position or local angles, one
+// slider an axis, showing that node's value from then on.
 #include <gtest/gtest.h>
 
 #include "background/fine_placement.h"
@@ -19,7 +19,7 @@ struct fine_placement : ::testing::Test {
     slider* axis[3] = {};
 
     // An editor with the sliders named in `names` (the layout may leave some out).
-    ui_modify& make(bool angles, std::initializer_list<const char*> names = {"X", "Y", "Z"}) {
+    ui_modify& make(bool angles, std::initializer_list<const char*> names = {"X", "Y", "Z"}, const char* axes = "XYZ") {
         target = s.w->create_node("target", s.studio);
         target->set_local_position({1, 2, 3});
         target->set_local_euler_deg({10, 20, 30});
@@ -33,6 +33,7 @@ struct fine_placement : ::testing::Test {
         ui_modify& m = editor->add_component<ui_modify>();
         m.m_target = target;
         m.m_angle = angles;
+        m.m_axes = axes;
         // Shown only now, as a panel is: the sliders must show the node before any frame passes.
         editor->set_active(false);
         editor->set_active(true);
@@ -72,6 +73,14 @@ TEST_F(fine_placement, a_slider_left_out_of_the_layout_is_logged_by_panel_and_pa
     EXPECT_TRUE(s.log.contains("': no slider at 'Y'"));
     axis[1]->set_value(7.0f);  // the "Z" slider still works
     EXPECT_NEAR(target->local_position().z, 7.0f, 1e-3f);
+}
+
+TEST_F(fine_placement, an_axis_left_out_on_purpose_is_not_reported_and_the_others_still_work) {
+    make(false, {"X", "Z"}, "XZ");
+    EXPECT_FALSE(s.log.contains("no slider"));
+    EXPECT_NEAR(axis[1]->value(), 3.0f, 1e-4f);
+    axis[1]->set_value(-2.0f);
+    EXPECT_EQ(target->local_position(), glm::vec3(1, 2, -2));
 }
 
 }  // namespace
