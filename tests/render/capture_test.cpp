@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/studio_fixture.h"
+
 namespace lumetta::testing {
 namespace {
 
@@ -23,7 +25,8 @@ TEST_F(capture_test, png_holds_the_frame_top_down_as_read_back_bottom_up) {
     ASSERT_EQ(pixels.size(), 37u * 23u * 4u);
     EXPECT_GT(at(5, 2)[0], at(5, 2)[2]) << "read-back row 0 is the bottom";
 
-    const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "lumetta_capture_test.png";
+    const temp_folder folder;  // its own: parallel runs of the suite must not share the file
+    const std::filesystem::path file = folder.path() / "capture.png";
     std::string error;
     ASSERT_TRUE(gpu->capture_png(file, error)) << error;
     int w = 0, h = 0, channels = 0;
@@ -40,12 +43,12 @@ TEST_F(capture_test, png_holds_the_frame_top_down_as_read_back_bottom_up) {
                               pixels[(static_cast<std::size_t>(22 - y) * 37 + static_cast<std::size_t>(x)) * 4 + c];
     stbi_image_free(decoded);
     EXPECT_EQ(mismatches, 0);
-    std::filesystem::remove(file);
 }
 
 TEST_F(capture_test, capture_fails_with_a_reason_before_any_frame_or_into_a_missing_folder) {
+    const temp_folder folder;
     std::string error;
-    EXPECT_FALSE(gpu->capture_png(std::filesystem::path(::testing::TempDir()) / "never.png", error));
+    EXPECT_FALSE(gpu->capture_png(folder.path() / "never.png", error));
     EXPECT_FALSE(error.empty());
     add_camera({0, 0, 0});
     render();

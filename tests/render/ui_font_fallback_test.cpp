@@ -12,6 +12,7 @@
 
 #include "platform/engine_log.h"
 #include "platform/ui_render/ui_glyph_atlas.h"
+#include "support/studio_fixture.h"
 
 namespace lumetta {
 namespace {
@@ -62,20 +63,18 @@ protected:
     void SetUp() override {
         log.set_echo_to_stderr(false);
         context = ImGui::CreateContext();
-        file = fs::path(::testing::TempDir()) / (std::string("lumetta_font_") + GetParam().name + ".ttf");
+        file = folder.path() / (std::string(GetParam().name) + ".ttf");
         const auto b = GetParam().make();
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
     }
-    void TearDown() override {
-        ImGui::DestroyContext(context);
-        fs::remove(file);
-    }
+    void TearDown() override { ImGui::DestroyContext(context); }
     bool logged(const std::string& what) const {
         const auto lines = log.recent();
         return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; });
     }
     engine_log log;
     ImGuiContext* context = nullptr;
+    testing::temp_folder folder;  // its own: parallel runs of the suite must not share files
     fs::path file;
 };
 
@@ -86,7 +85,7 @@ TEST_P(ui_font_fallback, is_refused_with_its_reason_and_a_system_font_takes_over
     ASSERT_TRUE(atlas.rebuild(log, 20.0f));
     EXPECT_TRUE(atlas.font());
     EXPECT_EQ(atlas.font_file(), system_font);
-    EXPECT_TRUE(logged(file.string() + " is refused: ")) << testing::PrintToString(log.recent());
+    EXPECT_TRUE(logged(file.string() + " is refused: ")) << ::testing::PrintToString(log.recent());
     EXPECT_TRUE(logged("falling back to " + system_font.string()));
 }
 
@@ -113,7 +112,7 @@ TEST(ui_font, the_shipped_font_is_used_when_whole_at_every_size) {
         ASSERT_TRUE(atlas.rebuild(log, px));
         EXPECT_EQ(atlas.font_file(), shipped_font);
     }
-    EXPECT_TRUE(log.recent().empty()) << testing::PrintToString(log.recent());
+    EXPECT_TRUE(log.recent().empty()) << ::testing::PrintToString(log.recent());
     ImGui::DestroyContext(context);
 }
 
@@ -122,10 +121,8 @@ TEST(ui_font, the_shipped_font_is_used_when_whole_at_every_size) {
 TEST(ui_font, a_remembered_check_does_not_cover_the_same_file_once_damaged) {
     engine_log log;
     log.set_echo_to_stderr(false);
-    const fs::path dir = fs::path(::testing::TempDir()) / "lumetta_font_checks";
-    fs::create_directories(dir);
-    const fs::path font = dir / "studio_font.ttf", checks = dir / "font_checks";
-    fs::remove(checks);
+    const testing::temp_folder folder;
+    const fs::path font = folder.path() / "studio_font.ttf", checks = folder.path() / "font_checks";
     fs::copy_file(shipped_font, font, fs::copy_options::overwrite_existing);
     for (bool damaged : {false, true}) {
         if (damaged) {
@@ -141,7 +138,6 @@ TEST(ui_font, a_remembered_check_does_not_cover_the_same_file_once_damaged) {
         EXPECT_TRUE(fs::exists(checks));
         ImGui::DestroyContext(context);
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace
