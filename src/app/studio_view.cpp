@@ -52,11 +52,16 @@ void studio_view::render(bool scene_only) {
 
 bool studio_view::capture(bool scene_only, std::vector<std::uint8_t>& rgba_bottom_up, glm::ivec2& size,
                           std::string& error) {
-    // A photo is worth the anti-aliasing (about twice a frame's cost); the live view is not.
-    const int samples = m_renderer->msaa_samples();
-    if (scene_only) m_renderer->set_msaa_samples(photo_msaa_samples);
-    render(scene_only);
-    m_renderer->set_msaa_samples(samples);
+    if (scene_only) {
+        // A photo is worth the anti-aliasing (about twice a frame's cost); the live view is not.
+        size = m_app.services().screen.resolution();
+        const int samples = m_renderer->msaa_samples();
+        m_renderer->set_msaa_samples(photo_msaa_samples);
+        const bool ok = m_renderer->render_photo(m_app.scene(), size, rgba_bottom_up, error);
+        m_renderer->set_msaa_samples(samples);
+        return ok;
+    }
+    render(false);
     size = m_renderer->screen_size();
     rgba_bottom_up = m_renderer->read_screen_rgba();
     if (rgba_bottom_up.empty()) {

@@ -202,5 +202,25 @@ TEST_F(camera_test, multisampling_smooths_edges_and_keeps_the_picture) {
     EXPECT_EQ(at(32, 24), centre) << "inside, the picture is the same";
 }
 
+TEST_F(camera_test, a_photo_larger_than_the_screen_has_its_own_size_and_leaves_the_screen_as_it_was) {
+    add_camera({0, 0, 0});
+    mesh_renderer& m = marker({0, 0, 3}, {0.7f, 0.2f, 0.2f, 1}, 1.5f);
+    m.owner().set_local_euler_deg({0, 0, 25});
+    render();
+    const std::vector<std::uint8_t> screen = pixels;
+    gpu->set_msaa_samples(4);
+    const glm::ivec2 photo_size{96, 72};
+    std::vector<std::uint8_t> photo;
+    std::string error;
+    ASSERT_TRUE(gpu->render_photo(*scene, photo_size, photo, error)) << error;
+    EXPECT_EQ(photo.size(), static_cast<std::size_t>(photo_size.x * photo_size.y * 4));
+    EXPECT_EQ(gpu->screen_size(), size);
+    EXPECT_EQ(gpu->read_screen_rgba(), screen) << "the screen keeps its picture";
+    // The same picture as the screen drawn at that size.
+    size = photo_size;
+    render();
+    EXPECT_EQ(photo, pixels);
+}
+
 }  // namespace
 }  // namespace lumetta::testing

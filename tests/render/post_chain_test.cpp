@@ -461,5 +461,27 @@ TEST_F(post_chain_test, keeps_its_picture_across_frames_and_input_sizes) {
     EXPECT_EQ(pixels, first);
 }
 
+// Each effect's targets are made when it first runs at a size: one switched on later at a size
+// the chain already knows draws as if it had been on from the start.
+TEST_F(post_chain_test, an_effect_switched_on_later_draws_as_if_it_had_run_from_the_start) {
+    fill(test_card);
+    post_profile both;
+    both.bloom.emplace().set_intensity(0.5f);
+    both.depth.emplace().set_aperture(1.0f);
+    run(&both);
+    const std::vector<std::uint8_t> reference = pixels;
+    for (bool dof_first : {false, true}) {
+        SCOPED_TRACE(dof_first ? "depth of field first" : "bloom first");
+        chain = std::make_unique<post_chain>();
+        ASSERT_TRUE(chain->init(log));
+        post_profile one = both;
+        (dof_first ? one.bloom->active : one.depth->active) = false;
+        run(&one);
+        EXPECT_NE(pixels, reference);
+        run(&both);
+        EXPECT_EQ(pixels, reference);
+    }
+}
+
 }  // namespace
 }  // namespace lumetta

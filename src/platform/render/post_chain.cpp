@@ -107,41 +107,53 @@ struct target {
     }
 };
 
-// Everything the chain renders into for one input size.
+// Everything the chain renders into for one input size. Depth of field's and bloom's targets are
+// made the first time their effect runs at this size: a photo without depth of field does not
+// carry its 12 MB of half-resolution targets.
 struct size_targets {
     glm::ivec2 size{0};
     std::uint64_t last_used = 0;
     bool ok = false;
+    bool has_dof = false, has_bloom = false;
     int tile = 1;  // half-resolution pixels per near-field tile
     target dof_pre, dof_near_rows, dof_near, dof_blur;
     GLuint gather_and_bloom_fbo = 0;  // dof_blur and bloom_down[0] together
     int bloom_levels = 0;
     std::array<target, max_bloom_levels> bloom_down{}, bloom_up{};  // bloom_up[0] is never drawn
 
-    bool create(glm::ivec2 s) {
+    bool create(glm::ivec2 s, bool dof, bool bloom) {
         size = s;
         const glm::ivec2 half = half_of(s);
-        const float max_radius = max_blur_radius_of_height * static_cast<float>(s.y) * 0.5f;
-        tile = std::max(1, static_cast<int>(std::ceil(max_radius)));
-        const glm::ivec2 tiles = (half + tile - 1) / tile;
-        if (!dof_pre.create(half, GL_RGBA16F, GL_RGBA, dof_source_levels) || !dof_blur.create(half, GL_RGBA16F, GL_RGBA) ||
-            !dof_near_rows.create({tiles.x, half.y}, GL_R16F, GL_RED) || !dof_near.create(tiles, GL_R16F, GL_RED))
-            return false;
-        glm::ivec2 level = half;
-        for (int i = 0; i < max_bloom_levels; ++i) {
-            if (i > 0 && (level.x < 2 || level.y < 2)) break;
-            if (!bloom_down[i].create(level, GL_RGBA16F, GL_RGBA)) return false;
-            if (i > 0 && !bloom_up[i].create(level, GL_RGBA16F, GL_RGBA)) return false;
-            bloom_levels = i + 1;
-            level = half_of(level);
+        if (dof && !has_dof) {
+            has_dof = true;
+            const float max_radius = max_blur_radius_of_height * static_cast<float>(s.y) * 0.5f;
+            tile = std::max(1, static_cast<int>(std::ceil(max_radius)));
+            const glm::ivec2 tiles = (half + tile - 1) / tile;
+            if (!dof_pre.create(half, GL_RGBA16F, GL_RGBA, dof_source_levels) || !dof_blur.create(half, GL_RGBA16F, GL_RGBA) ||
+                !dof_near_rows.create({tiles.x, half.y}, GL_R16F, GL_RED) || !dof_near.create(tiles, GL_R16F, GL_RED))
+                return false;
         }
-        glGenFramebuffers(1, &gather_and_bloom_fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, gather_and_bloom_fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, dof_blur.texture, 0);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, bloom_down[0].texture, 0);
-        const GLenum both[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-        glDrawBuffers(2, both);
-        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (bloom && !has_bloom) {
+            has_bloom = true;
+            glm::ivec2 level = half;
+            for (int i = 0; i < max_bloom_levels; ++i) {
+                if (i > 0 && (level.x < 2 || level.y < 2)) break;
+                if (!bloom_down[i].create(level, GL_RGBA16F, GL_RGBA)) return false;
+                if (i > 0 && !bloom_up[i].create(level, GL_RGBA16F, GL_RGBA)) return false;
+                bloom_levels = i + 1;
+                level = half_of(level);
+            }
+        }
+        if (has_dof && has_bloom && !gather_and_bloom_fbo) {
+            glGenFramebuffers(1, &gather_and_bloom_fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, gather_and_bloom_fbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, dof_blur.texture, 0);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, bloom_down[0].texture, 0);
+            const GLenum both[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+            glDrawBuffers(2, both);
+            return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        }
+        return true;
     }
     void destroy() {
         if (gather_and_bloom_fbo) glDeleteFramebuffers(1, &gather_and_bloom_fbo);
@@ -149,6 +161,8 @@ struct size_targets {
         for (target* t : {&dof_pre, &dof_near_rows, &dof_near, &dof_blur}) t->destroy();
         for (auto& t : bloom_down) t.destroy();
         for (auto& t : bloom_up) t.destroy();
+        has_dof = has_bloom = false;
+        bloom_levels = 0;
     }
     // What the final pass blends with the first level: the upsampled rest of the pyramid.
     const target& bloom_coarse() const {
@@ -223,11 +237,13 @@ struct post_chain::impl {
         return p.build(*log, "post final", final_fs, final_defines(features)) ? &p : nullptr;
     }
 
-    size_targets* targets_for(glm::ivec2 size) {
+    size_targets* targets_for(glm::ivec2 size, bool dof, bool bloom) {
         for (auto& t : sizes) {
             if (t.size == size) {
                 t.last_used = frame;
-                return t.ok ? &t : nullptr;
+                if (!t.ok) return nullptr;
+                if ((dof && !t.has_dof) || (bloom && !t.has_bloom)) return add_targets(t, dof, bloom);
+                return &t;
             }
         }
         if (sizes.size() >= cached_sizes) {
@@ -236,11 +252,17 @@ struct post_chain::impl {
             oldest->destroy();
             sizes.erase(oldest);
         }
+        size_targets& t = sizes.emplace_back();
+        t.size = size;
+        t.last_used = frame;
+        return add_targets(t, dof, bloom);
+    }
+
+    size_targets* add_targets(size_targets& t, bool dof, bool bloom) {
+        const glm::ivec2 size = t.size;
         // Errors left by earlier drawing must not count against the new targets.
         gl_check(*log, "post_chain: before creating targets (an earlier call failed)");
-        size_targets& t = sizes.emplace_back();
-        t.last_used = frame;
-        t.ok = t.create(size);
+        t.ok = t.create(size, dof, bloom);
         t.ok = gl_check(*log, "post_chain: creating targets") && t.ok;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (!t.ok) {
@@ -408,7 +430,7 @@ void post_chain::run(const post_inputs& in) {
 
     size_targets* t = nullptr;
     if (dof || bloom) {
-        t = m.targets_for(in.size);
+        t = m.targets_for(in.size, dof != nullptr, bloom != nullptr);
         if (!t) {  // logged; the colour pass alone still gives a picture
             dof = nullptr;
             bloom = nullptr;

@@ -18,121 +18,119 @@ void texture_storage(GLuint texture, GLint internal, glm::ivec2 size, GLenum for
 }
 }  // namespace
 
-bool hdr_target::ensure(glm::ivec2 size, int samples) {
+bool hdr_target::attachments::make(glm::ivec2 size, int samples, bool with_depth) {
+    renderbuffers = samples > 1;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    if (samples > 1) {
+        glGenRenderbuffers(1, &color);
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA16F, size.x, size.y);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        if (with_depth) {
+            glGenRenderbuffers(1, &depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, depth);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, size.x, size.y);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    } else {
+        glGenTextures(1, &color);
+        texture_storage(color, GL_RGBA16F, size, GL_RGBA, GL_HALF_FLOAT);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+        if (with_depth) {
+            glGenTextures(1, &depth);
+            texture_storage(depth, GL_DEPTH_COMPONENT24, size, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+void hdr_target::attachments::release() {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    for (GLuint* name : {&color, &depth}) {
+        if (!*name) continue;
+        if (renderbuffers) glDeleteRenderbuffers(1, name);
+        else glDeleteTextures(1, name);
+    }
+    fbo = color = depth = 0;
+}
+
+bool hdr_target::ensure(glm::ivec2 size, int samples, bool keep_depth) {
     if (size.x <= 0 || size.y <= 0) return false;
+    keep_depth = keep_depth || samples <= 1;  // drawn into directly, the depth is the depth test's
     // Band buffers freed by release_samples() are made again.
-    if (m_fbo && size == m_size && samples == m_samples && (samples <= 1 || m_ms_fbo)) return true;
+    if (m_full.fbo && size == m_size && samples == m_samples && keep_depth == m_depth_kept &&
+        (samples <= 1 || m_ms.fbo))
+        return true;
     release();
-    glGenFramebuffers(1, &m_fbo);
-    glGenTextures(1, &m_color);
-    glGenTextures(1, &m_depth);
-    texture_storage(m_color, GL_RGBA16F, size, GL_RGBA, GL_HALF_FLOAT);
-    texture_storage(m_depth, GL_DEPTH_COMPONENT24, size, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_color, 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_depth, 0);
-    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    bool ok = m_full.make(size, 1, keep_depth);
     m_size = size;
     m_samples = samples;
+    m_depth_kept = keep_depth;
     m_band_height = size.y;
     if (samples > 1) {
         const long long rows = std::max<long long>(1, band_pixel_budget / size.x);
         const int bands = static_cast<int>((size.y + rows - 1) / rows);
         m_band_height = (size.y + bands - 1) / bands;  // even bands, none a sliver
-        glGenFramebuffers(1, &m_ms_fbo);
-        glGenRenderbuffers(1, &m_ms_color);
-        glGenRenderbuffers(1, &m_ms_depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_ms_color);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA16F, size.x, m_band_height);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_ms_depth);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, size.x, m_band_height);
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_ms_fbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_ms_color);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_ms_depth);
-        ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        if (bands > 1) {
-            const glm::ivec2 band{size.x, m_band_height};
-            glGenFramebuffers(1, &m_band_fbo);
-            glGenTextures(1, &m_band_color);
-            glGenTextures(1, &m_band_depth);
-            texture_storage(m_band_color, GL_RGBA16F, band, GL_RGBA, GL_HALF_FLOAT);
-            texture_storage(m_band_depth, GL_DEPTH_COMPONENT24, band, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glBindTexture(GL_TEXTURE_2D, 0);
-            glBindFramebuffer(GL_FRAMEBUFFER, m_band_fbo);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_band_color, 0);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_band_depth, 0);
-            ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        }
+        const glm::ivec2 band{size.x, m_band_height};
+        ok = m_ms.make(band, samples, true) && ok;
+        if (bands > 1) ok = m_band.make(band, 1, keep_depth) && ok;
     }
     return ok;
 }
 
 int hdr_target::band_count() const {
-    if (!m_ms_fbo || m_band_height <= 0) return 1;
+    if (!m_ms.fbo || m_band_height <= 0) return 1;
     return (m_size.y + m_band_height - 1) / m_band_height;
 }
 
 glm::ivec2 hdr_target::band_rows(int band) const {
-    if (!m_ms_fbo) return {0, m_size.y};
+    if (!m_ms.fbo) return {0, m_size.y};
     const int first = band * m_band_height;
     return {first, std::min(m_band_height, m_size.y - first)};
 }
 
 void hdr_target::bind_band(int band) {
-    glBindFramebuffer(GL_FRAMEBUFFER, m_ms_fbo ? m_ms_fbo : m_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_ms.fbo ? m_ms.fbo : m_full.fbo);
     glViewport(0, -band_rows(band).x, m_size.x, m_size.y);
 }
 
 void hdr_target::resolve(int band) {
-    if (!m_ms_fbo) return;
+    if (!m_ms.fbo) return;
     const glm::ivec2 rows = band_rows(band);
-    const GLbitfield both = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_ms_fbo);
-    if (!m_band_fbo) {
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_fbo);
-        glBlitFramebuffer(0, 0, m_size.x, m_size.y, 0, 0, m_size.x, m_size.y, both, GL_NEAREST);
+    const GLbitfield kept = GL_COLOR_BUFFER_BIT | (m_depth_kept ? GL_DEPTH_BUFFER_BIT : 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_ms.fbo);
+    if (!m_band.fbo) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_full.fbo);
+        glBlitFramebuffer(0, 0, m_size.x, m_size.y, 0, 0, m_size.x, m_size.y, kept, GL_NEAREST);
     } else {
         // A resolving blit may not move the pixels (GLES 3, WebGL 2): resolve in place into the
         // band's own textures, then copy the band to its rows.
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_band_fbo);
-        glBlitFramebuffer(0, 0, m_size.x, rows.y, 0, 0, m_size.x, rows.y, both, GL_NEAREST);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_band_fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_fbo);
-        glBlitFramebuffer(0, 0, m_size.x, rows.y, 0, rows.x, m_size.x, rows.x + rows.y, both, GL_NEAREST);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_band.fbo);
+        glBlitFramebuffer(0, 0, m_size.x, rows.y, 0, 0, m_size.x, rows.y, kept, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_band.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_full.fbo);
+        glBlitFramebuffer(0, 0, m_size.x, rows.y, 0, rows.x, m_size.x, rows.x + rows.y, kept, GL_NEAREST);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_full.fbo);
 }
 
 void hdr_target::release_samples() {
-    if (m_ms_fbo) glDeleteFramebuffers(1, &m_ms_fbo);
-    if (m_ms_color) glDeleteRenderbuffers(1, &m_ms_color);
-    if (m_ms_depth) glDeleteRenderbuffers(1, &m_ms_depth);
-    if (m_band_fbo) glDeleteFramebuffers(1, &m_band_fbo);
-    if (m_band_color) glDeleteTextures(1, &m_band_color);
-    if (m_band_depth) glDeleteTextures(1, &m_band_depth);
-    m_ms_fbo = m_ms_color = m_ms_depth = m_band_fbo = m_band_color = m_band_depth = 0;
+    m_ms.release();
+    m_band.release();
 }
 
 void hdr_target::release() {
-    if (m_fbo) glDeleteFramebuffers(1, &m_fbo);
-    if (m_color) glDeleteTextures(1, &m_color);
-    if (m_depth) glDeleteTextures(1, &m_depth);
-    if (m_ms_fbo) glDeleteFramebuffers(1, &m_ms_fbo);
-    if (m_ms_color) glDeleteRenderbuffers(1, &m_ms_color);
-    if (m_ms_depth) glDeleteRenderbuffers(1, &m_ms_depth);
-    if (m_band_fbo) glDeleteFramebuffers(1, &m_band_fbo);
-    if (m_band_color) glDeleteTextures(1, &m_band_color);
-    if (m_band_depth) glDeleteTextures(1, &m_band_depth);
-    m_fbo = m_color = m_depth = m_ms_fbo = m_ms_color = m_ms_depth = 0;
-    m_band_fbo = m_band_color = m_band_depth = 0;
+    m_full.release();
+    release_samples();
     m_size = {0, 0};
     m_samples = 1;
+    m_depth_kept = true;
 }
 
 bool color_target::ensure(glm::ivec2 size) {

@@ -19,7 +19,9 @@ public:
     // the textures (depth takes one sample: the post chain reads distances, not coverage). Those
     // buffers hold a band of rows, not the whole picture: a large photo is drawn band by band,
     // so its samples never all sit in memory at once (at 2400 x 1080 they would be 124 MB).
-    bool ensure(glm::ivec2 size, int samples = 1);
+    // keep_depth false (multisampled only): no whole-picture depth is kept, for effects that
+    // never read it (10 MB at 2400 x 1080); depth() is then 0.
+    bool ensure(glm::ivec2 size, int samples = 1, bool keep_depth = true);
     // Bands the scene is drawn in (1 without multisampling); band i covers rows band_rows(i).
     int band_count() const;
     glm::ivec2 band_rows(int band) const;  // first row, row count
@@ -27,8 +29,8 @@ public:
     // projection draws that band's rows.
     void bind_band(int band);
     void resolve(int band);
-    GLuint color() const { return m_color; }
-    GLuint depth() const { return m_depth; }
+    GLuint color() const { return m_full.color; }
+    GLuint depth() const { return m_full.depth; }
     glm::ivec2 size() const { return m_size; }
     void release();
     // Frees the multisampled band buffers once every band is resolved, keeping the resolved
@@ -36,11 +38,20 @@ public:
     void release_samples();
 
 private:
-    GLuint m_fbo = 0, m_color = 0, m_depth = 0;
-    GLuint m_ms_fbo = 0, m_ms_color = 0, m_ms_depth = 0;
-    GLuint m_band_fbo = 0, m_band_color = 0, m_band_depth = 0;  // a resolved band, when there are several
+    // A framebuffer with its colour and (optional) depth: textures for one sample, so the effects
+    // can read them, multisampled renderbuffers otherwise.
+    struct attachments {
+        GLuint fbo = 0, color = 0, depth = 0;
+        bool renderbuffers = false;
+        bool make(glm::ivec2 size, int samples, bool with_depth);
+        void release();
+    };
+    attachments m_full;
+    attachments m_ms;    // a band of samples
+    attachments m_band;  // a resolved band, when there are several
     glm::ivec2 m_size{0};
     int m_samples = 1;
+    bool m_depth_kept = true;
     int m_band_height = 0;
 };
 

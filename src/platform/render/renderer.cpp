@@ -186,6 +186,7 @@ struct renderer::impl {
     void collect(world& w);
     void walk(const node& n, const glm::mat4& parent_world, bool active);
     void prepare_draws(std::uint32_t shadow_layers);
+    bool draw_frame(world& w, color_target& out, glm::ivec2 size);
     void render_camera(camera& cam, GLuint output_fbo, glm::ivec2 output_size);
     void draw_list(const draw_item* const* begin, const draw_item* const* end, const glm::mat4& view_proj,
                    const glm::vec3& eye);
@@ -479,7 +480,10 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
     const glm::ivec4 rect = cam.pixel_rect(output_size);
     if (rect.z <= 0 || rect.w <= 0 || !usable_camera(cam)) return;
     hdr_target& hdr = hdr_for({rect.z, rect.w});
-    if (!hdr.ensure({rect.z, rect.w}, msaa)) {
+    const post_profile* profile = profile_for(cam);
+    // Only depth of field reads the picture's depth afterwards.
+    const bool effects_read_depth = profile && profile->depth && profile->depth->active;
+    if (!hdr.ensure({rect.z, rect.w}, msaa, effects_read_depth)) {
         log->error("renderer: cannot make a " + std::to_string(rect.z) + "x" + std::to_string(rect.w) + " scene target");
         return;
     }
@@ -559,7 +563,7 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
     in.near_m = cam.near_m;
     in.far_m = cam.far_m;
     in.fov_deg = cam.fov_deg;
-    in.profile = profile_for(cam);
+    in.profile = profile;
     in.output_fbo = output_fbo;
     in.output_rect = rect;
     post.run(in);
@@ -594,15 +598,17 @@ std::unique_ptr<renderer> renderer::create(engine_log& log, std::string& error) 
     return r;
 }
 
-void renderer::render(world& w, glm::ivec2 screen_size) {
-    impl& s = *m_impl;
+void renderer::render(world& w, glm::ivec2 screen_size) { m_impl->draw_frame(w, m_impl->screen, screen_size); }
+
+bool renderer::impl::draw_frame(world& w, color_target& out, glm::ivec2 screen_size) {
+    impl& s = *this;
     s.stats.draws_last_frame = 0;
     ++s.stats.frames;
-    if (screen_size.x <= 0 || screen_size.y <= 0) return;
-    if (!s.screen.ensure(screen_size)) {
+    if (screen_size.x <= 0 || screen_size.y <= 0) return false;
+    if (!out.ensure(screen_size)) {
         s.log->error("renderer: cannot make a " + std::to_string(screen_size.x) + "x" + std::to_string(screen_size.y) +
                      " screen target");
-        return;
+        return false;
     }
     s.collect(w);
 
@@ -649,12 +655,12 @@ void renderer::render(world& w, glm::ivec2 screen_size) {
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
 
     // ---- cameras ----
-    glBindFramebuffer(GL_FRAMEBUFFER, s.screen.fbo());
+    glBindFramebuffer(GL_FRAMEBUFFER, out.fbo());
     glViewport(0, 0, screen_size.x, screen_size.y);
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    for (auto& [depth, cam] : s.screen_cameras) s.render_camera(*cam, s.screen.fbo(), screen_size);
+    for (auto& [depth, cam] : s.screen_cameras) s.render_camera(*cam, out.fbo(), screen_size);
 
     for (camera* cam : s.once_cameras) {
         cam->render_once_requested = false;
@@ -684,14 +690,40 @@ void renderer::render(world& w, glm::ivec2 screen_size) {
     s.skins.sweep();
     s.blurs.sweep();
     // Leave GL as a plain context for whatever draws next (the interface): defaults where we moved them.
-    glBindFramebuffer(GL_FRAMEBUFFER, s.screen.fbo());
+    glBindFramebuffer(GL_FRAMEBUFFER, out.fbo());
     glFrontFace(GL_CCW);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(0);
     glUseProgram(0);
-    gl_check(*s.log, "renderer frame");
+    return gl_check(*s.log, "renderer frame");
+}
+
+bool renderer::render_photo(world& w, glm::ivec2 size, std::vector<std::uint8_t>& rgba_bottom_up, std::string& error) {
+    impl& s = *m_impl;
+    // A screen already at the photo's size (a window showing the scene at it while the shutter
+    // waits) is drawn into. Otherwise the photo has a target of its own, freed once it is read:
+    // the screen stays at the working size and a photo never leaves a picture-sized target behind.
+    color_target own;
+    color_target& out = s.screen.size() == size ? s.screen : own;
+    const bool drawn = s.draw_frame(w, out, size);
+    if (drawn) {
+        rgba_bottom_up.resize(static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, out.fbo());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba_bottom_up.data());
+    }
+    if (&out == &own) {
+        own.release();
+        glBindFramebuffer(GL_FRAMEBUFFER, s.screen.fbo());
+    }
+    if (!drawn || !gl_check(*s.log, "renderer photo read-back")) {
+        rgba_bottom_up.clear();
+        error = "the renderer could not draw a " + std::to_string(size.x) + "x" + std::to_string(size.y) + " photo";
+        return false;
+    }
+    return true;
 }
 
 std::vector<std::uint8_t> renderer::read_screen_rgba() {

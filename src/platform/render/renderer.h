@@ -36,6 +36,10 @@ public:
     renderer& operator=(const renderer&) = delete;
 
     void render(world& w, glm::ivec2 screen_size);
+    // Draws the world as render() does, but at `size` into a target of its own (the screen's
+    // when it has that size already), and reads it back: RGBA8 rows bottom-up. The screen keeps
+    // its size and its picture.
+    bool render_photo(world& w, glm::ivec2 size, std::vector<std::uint8_t>& rgba_bottom_up, std::string& error);
 
     // The last frame, RGBA8 rows bottom-up.
     std::vector<std::uint8_t> read_screen_rgba();
