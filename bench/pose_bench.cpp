@@ -8,10 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
-#include <random>
 
-#include "app/studio_app.h"
+#include "bench_studio.h"
 #include "character/girl.h"
 #include "character/girl_pose.h"
 #include "core/sys.h"
@@ -21,31 +19,22 @@ namespace {
 
 using namespace lumetta;
 
-struct posing_studio {
-    std::unique_ptr<studio_app> app;
+// The studio with its model's pose at hand, the figure placed by its first frames.
+struct posing_studio : bench::bench_studio {
     girl_pose* pose = nullptr;
 
-    bool start() {
-        std::random_device rd;
-        const auto data = std::filesystem::temp_directory_path() / ("lumetta-pose-bench-" + std::to_string(rd()));
-        std::filesystem::create_directories(data);
-        command_line cl;
-        cl.headless = true;
-        cl.data = data;
-        cl.ads = false;
-        app = std::make_unique<studio_app>(cl);
-        app->log().set_echo_to_stderr(false);
-        if (!app->init({2400, 1080})) return false;
-        app->frame();
-        app->frame();
+    bool open() {
+        if (!start(false)) return false;
+        frame();
         pose = sys::_instance->m_girl->owner().get<girl_pose>();
+        if (!pose) set_error("the model has no pose");
         return pose != nullptr;
     }
 };
 
 void reach_drag_step(benchmark::State& state, const char* effector) {
     posing_studio s;
-    if (!s.start()) return state.SkipWithError("the studio did not start");
+    if (!s.open()) return state.SkipWithError(s.error().c_str());
     const glm::vec3 start = s.pose->joint(effector)->world_position();
     float t = 0.0f;
     for (auto _ : state) {
@@ -60,7 +49,7 @@ BENCHMARK_CAPTURE(reach_drag_step, foot_R, "foot_R")->Unit(benchmark::kMicroseco
 
 void aim_drag_step(benchmark::State& state) {
     posing_studio s;
-    if (!s.start()) return state.SkipWithError("the studio did not start");
+    if (!s.open()) return state.SkipWithError(s.error().c_str());
     const node* head = s.pose->joint("head");
     const glm::vec3 front = head->world_position() + sys::_instance->m_girl->owner().world_rotation() * glm::vec3(0, 0, -1);
     float t = 0.0f;
@@ -73,7 +62,7 @@ BENCHMARK(aim_drag_step)->Unit(benchmark::kMicrosecond);
 
 void ring_drag_step(benchmark::State& state) {
     posing_studio s;
-    if (!s.start()) return state.SkipWithError("the studio did not start");
+    if (!s.open()) return state.SkipWithError(s.error().c_str());
     node* arm = s.pose->joint("upper_arm_L");
     const glm::vec3 axis = arm->parent()->world_rotation() * glm::vec3(0, 0, 1);
     const glm::quat grabbed = arm->world_rotation();
