@@ -1,13 +1,21 @@
 // Opening the pose list with 20 poses (the 8 shipped ones and 12 of the user's own) in the studio,
-// every frame rendered with its interface at the working resolution as the window does. The rows'
-// pictures are drawn over the frames after the list opens. Goal: no frame over 40 ms.
-//   pose_list_open    from a fresh studio (no pictures kept): the longest of the 40 frames after
-//                     the press (max_frame_ms), their mean, the pictures drawn in them
+// every frame stepped and rendered with its interface at the working resolution (1333 x 600, as
+// app_bench's studio_frame and the window at its working size), finished on the GPU as a shown
+// frame is. The rows' pictures are drawn over the frames after the list opens.
+// Goal: no frame over 40 ms; what the list adds to a frame is what its pictures decide.
+//   pose_list_open    from a fresh studio (no pictures kept): ordinary_frame_ms is the median of
+//                     20 frames with the character panel open just before the press (the same
+//                     run); max_frame_ms the longest of the press and the 40 frames after it,
+//                     mean_frame_ms their mean, extra_ms = max - ordinary, pictures_drawn in them,
+//                     picture_step_max_ms the longest a frame spent on its picture (posing,
+//                     drawing, reading back, putting the figure back)
 //   pose_list_reopen  the same list opened again, its pictures kept (the frame without pictures)
 //   one_picture       one picture alone: what it adds to the frame it is drawn in
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include "app/script_ui_actions.h"
 #include "bench_studio.h"
@@ -55,13 +63,23 @@ public:
     const pose_thumbnails& pictures() {
         return app().scene().root().find("studio/ui/pose_panel")->get<ui_poser>()->thumbnails();
     }
-    // Presses the list open and runs the frames after it: the longest and the mean frame.
+    // The median frame as it stands now (nothing opening).
+    double ordinary_frame() {
+        std::vector<double> ms;
+        for (int i = 0; i < 20; ++i) ms.push_back(frame());
+        std::nth_element(ms.begin(), ms.begin() + 10, ms.end());
+        return ms[10];
+    }
+    // Presses the list open and runs the frames after it: the longest and the mean frame. The
+    // press (the list built in its handler) counts in the first frame.
     bool open_list(double& longest, double& mean) {
+        const auto t0 = std::chrono::steady_clock::now();
         if (!press("girl_panel/Content/List/poser")) return false;
+        const double press_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         longest = 0.0;
         double sum = 0.0;
         for (int i = 0; i < frames_after_press; ++i) {
-            const double ms = frame();
+            const double ms = frame() + (i == 0 ? press_ms : 0.0);
             longest = std::max(longest, ms);
             sum += ms;
         }
@@ -71,8 +89,9 @@ public:
 };
 
 void run(benchmark::State& state, bool reopen) {
-    double worst = 0.0, mean_sum = 0.0;
+    double worst = 0.0, mean_sum = 0.0, ordinary_sum = 0.0, extra = 0.0, step_max = 0.0;
     int runs = 0, drawn = 0, rows = 0;
+    glm::ivec2 res{0};
     for (auto _ : state) {
         list_studio s;
         if (!s.open()) return state.SkipWithError(s.error().c_str());
@@ -84,7 +103,12 @@ void run(benchmark::State& state, bool reopen) {
             s.frame();
         }
         const int before = s.pictures().renders();
+        const double ordinary = s.ordinary_frame();
         if (!s.open_list(longest, mean)) return state.SkipWithError(s.error().c_str());
+        res = s.app().services().screen.resolution();
+        ordinary_sum += ordinary;
+        extra = std::max(extra, longest - ordinary);
+        step_max = std::max(step_max, s.pictures().longest_step_ms());
         drawn = s.pictures().renders() - before;
         rows = static_cast<int>(s.app().scene().root().find("studio/ui/pose_panel/Content/List")->child_count());
         worst = std::max(worst, longest);
@@ -93,7 +117,12 @@ void run(benchmark::State& state, bool reopen) {
     }
     state.counters["max_frame_ms"] = worst;
     state.counters["mean_frame_ms"] = runs ? mean_sum / runs : 0.0;
+    state.counters["ordinary_frame_ms"] = runs ? ordinary_sum / runs : 0.0;
+    state.counters["extra_ms"] = extra;
+    state.counters["picture_step_max_ms"] = step_max;
     state.counters["pictures_drawn"] = drawn;
+    state.counters["width"] = res.x;
+    state.counters["height"] = res.y;
     state.counters["rows"] = rows;
 }
 

@@ -85,6 +85,10 @@ bool studio_view::render_camera_now(camera& cam, std::string& error) {
     return false;
 }
 
+bool studio_view::render_subject_now(camera& cam, const node& subject, std::string& error) {
+    return m_renderer->render_subject(m_app.scene(), cam, subject, error);
+}
+
 void studio_view::install_render_services(engine& e, std::function<studio_view*()> view, bool draws_every_frame) {
     auto need = [view](std::string& error) {
         studio_view* v = view();
@@ -104,6 +108,10 @@ void studio_view::install_render_services(engine& e, std::function<studio_view*(
     r.render_camera_now = [need](camera& cam, std::string& error) {
         studio_view* v = need(error);
         return v && v->render_camera_now(cam, error);
+    };
+    r.render_subject_now = [need](camera& cam, const node& subject, std::string& error) {
+        studio_view* v = need(error);
+        return v && v->render_subject_now(cam, subject, error);
     };
 }
 
@@ -155,6 +163,10 @@ bool studio_view::capture(bool, std::vector<std::uint8_t>&, glm::ivec2&, std::st
     return false;
 }
 bool studio_view::render_camera_now(camera&, std::string& error) {
+    error = "this build has no renderer";
+    return false;
+}
+bool studio_view::render_subject_now(camera&, const node&, std::string& error) {
     error = "this build has no renderer";
     return false;
 }

@@ -14,6 +14,7 @@
 namespace lumetta {
 
 class camera;
+class node;
 class engine;
 class studio_app;
 class renderer;
@@ -39,6 +40,7 @@ public:
     bool capture(bool scene_only, std::vector<std::uint8_t>& rgba_bottom_up, glm::ivec2& size, std::string& error);
     // Renders one camera into its render target now.
     bool render_camera_now(camera& cam, std::string& error);
+    bool render_subject_now(camera& cam, const node& subject, std::string& error);
     // Fills the engine's render services with the view `view` hands out (it may make one on
     // first use, or answer null when it cannot). draws_every_frame: the front end draws a frame
     // after every step (the window), rather than only on demand (headless).

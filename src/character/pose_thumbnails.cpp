@@ -1,5 +1,7 @@
 #include "character/pose_thumbnails.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -11,6 +13,7 @@
 #include "core/sys.h"
 #include "platform/engine.h"
 #include "platform/engine_log.h"
+#include "platform/cloth/mesh_cloth.h"
 #include "platform/mesh.h"
 #include "platform/model/animator.h"
 #include "platform/scene/node.h"
@@ -120,6 +123,7 @@ void pose_thumbnails::step(node& home, girl* model) {
         if (visible) next = &e;
     }
     if (!next) return;
+    const auto started = std::chrono::steady_clock::now();
     std::shared_ptr<image_data> picture = render(home, *model, *next);
     if (!picture) {
         // Shown as a plain square; a failed picture is not retried every frame.
@@ -132,6 +136,8 @@ void pose_thumbnails::step(node& home, girl* model) {
         img->texture = picture;
         img->color = glm::vec4(1.0f);
     }
+    m_longest_step_ms = std::max(
+        m_longest_step_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
 }
 
 camera* pose_thumbnails::camera_at(node& home) {
@@ -149,7 +155,7 @@ std::shared_ptr<image_data> pose_thumbnails::render(node& home, girl& model, con
     world& scene = home.scene();
     engine* services = scene.services();
     const std::string where = "pose list picture '" + entry.key.substr(0, entry.key.find('|')) + "'";
-    if (!services || !services->render.render_camera_now) return nullptr;  // no picture without a renderer
+    if (!services || !services->render.render_subject_now) return nullptr;  // no picture without a renderer
     camera* cam = camera_at(home);
     if (!cam) return nullptr;
     node& root = model.owner();
@@ -183,15 +189,23 @@ std::shared_ptr<image_data> pose_thumbnails::render(node& home, girl& model, con
     } else if (auto* anim = root.get<animator>()) {
         posed = anim->write_still(entry.clip, 0.0f);
     }
-    // Only the picture is drawn: the cameras that draw the screen sit this render out (the screen
-    // is drawn again in this frame anyway), which keeps a picture's frame near a normal one.
-    std::vector<camera*> screen_cams;
-    scene.root().get_all_in_children(screen_cams);
-    std::erase_if(screen_cams, [&](camera* c) { return c == cam || c->target || !c->enabled(); });
-    for (camera* c : screen_cams) c->set_enabled(false);
+    // A simulated garment hangs as it did in the live pose; for the picture it takes the shape its
+    // skin gives it in this pose (the skirt's rest shape on the posed hips), as it settles there.
+    std::vector<mesh_cloth*> cloths;
+    root.get_all_in_children(cloths);
+    std::erase_if(cloths, [](mesh_cloth* c) { return !c->running() || !c->simulating() || !c->output(); });
+    std::vector<std::pair<component*, bool>> switched;  // put back as they were after the picture
+    for (mesh_cloth* c : cloths) {
+        switched.emplace_back(c->output(), c->output()->enabled());
+        c->output()->set_enabled(false);
+        if (auto* skin = c->owner().get<skinned_mesh>()) {
+            switched.emplace_back(skin, skin->enabled());
+            skin->set_enabled(true);
+        }
+    }
     std::string error;
-    const bool drawn = posed && services->render.render_camera_now(*cam, error);
-    for (camera* c : screen_cams) c->set_enabled(true);
+    const bool drawn = posed && services->render.render_subject_now(*cam, root, error);
+    for (auto it = switched.rbegin(); it != switched.rend(); ++it) it->first->set_enabled(it->second);
     if (figure && held) figure->apply(*held);
     before.restore();
     cam->target = nullptr;

@@ -37,6 +37,8 @@ public:
     // For tests and the benchmark: rows still without a picture, pictures made so far.
     int rows_waiting() const;
     int renders() const { return m_renders; }
+    // The longest time one step took (a picture's whole cost in its frame), in milliseconds.
+    double longest_step_ms() const { return m_longest_step_ms; }
 
 private:
     struct row_entry {
@@ -54,6 +56,7 @@ private:
     std::map<std::string, std::shared_ptr<image_data>> m_pictures;  // model key + pose key
     node* m_camera = nullptr;
     int m_renders = 0;
+    double m_longest_step_ms = 0.0;
 };
 
 }  // namespace lumetta

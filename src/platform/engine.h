@@ -17,6 +17,7 @@
 namespace lumetta {
 
 class camera;
+class node;
 class engine_log;
 class persistent_store;
 
@@ -79,6 +80,10 @@ struct render_services {
     capture_fn capture_screen;
     // Renders one camera into its render target now; the target's pixels are filled on success.
     std::function<bool(camera& cam, std::string& error)> render_camera_now;
+    // Renders what is under `subject` alone through the camera into its render target now (no
+    // shadows, no effects, nothing else in the scene): a small picture of one thing. Leaves the
+    // next frame's drawing as it was.
+    std::function<bool(camera& cam, const node& subject, std::string& error)> render_subject_now;
 
     // Frames drawn for the user to see, and the size of the last one. A front end that draws only
     // on demand (headless) leaves draws_every_frame false, and nobody should wait for a frame.

@@ -1,7 +1,9 @@
 // Pictures in the pose list: the rows are there the moment the list opens, the pictures come one
-// frame at a time, and making a picture leaves the figure and the scene exactly as they were.
+// frame at a time, each shows the figure in its pose, and making one leaves the figure and the
+// scene exactly as they were.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 
 #include "app/studio_view.h"
@@ -55,6 +57,16 @@ struct pose_thumbnail_list : testing::running_studio {
         walk(walk, model().owner());
         return out;
     }
+    // Which components run, under the model (a simulated skirt swaps its drawn mesh for a picture).
+    std::map<const component*, bool> running_parts() {
+        std::map<const component*, bool> out;
+        const auto walk = [&](auto&& self, const node& n) -> void {
+            for (const auto& c : n.components()) out[c.get()] = c->enabled() && c->running();
+            for (const auto& c : n.children()) self(self, *c);
+        };
+        walk(walk, model().owner());
+        return out;
+    }
     void save_user_pose(const std::string& name, const std::string& joint, glm::vec3 angles) {
         pose_state p;
         p.joints[joint] = angles;
@@ -102,6 +114,7 @@ TEST_F(pose_thumbnail_list, making_a_picture_leaves_the_figure_and_the_scene_as_
     press("girl_panel/Content/List/poser");
     press("pose_panel/Content/List/sit");  // mid cross-fade from here on
     node* list = panel().find("Content/List");
+    std::map<std::string, std::shared_ptr<image_data>> drawn;
     // Each case: a picture made in the middle of a frame, between two looks at the figure.
     for (const char* row : {"stand", "lie", "mine:kick"}) {
         SCOPED_TRACE(row);
@@ -114,15 +127,29 @@ TEST_F(pose_thumbnail_list, making_a_picture_leaves_the_figure_and_the_scene_as_
         const std::string record_before = record();
         const auto joints_before = joint_positions();
         const pose_state state_before = pose().capture();
+        const auto parts_before = running_parts();
         pictures.step(panel(), &model());
         EXPECT_EQ(pictures.renders(), 1);
         EXPECT_EQ(record(), record_before);
         EXPECT_EQ(pose().capture(), state_before);
+        EXPECT_EQ(running_parts(), parts_before);
+        drawn[row] = at->child(at->child_count() - 1)->get<image>()->texture;  // this case's picture
+        ASSERT_TRUE(drawn[row]);
+        ASSERT_EQ(drawn[row]->width, pose_thumbnails::size_px);
+        // The figure fills a good part of the square: not a picture of the empty backdrop colour.
+        const std::uint8_t* corner = drawn[row]->rgba.data();
+        int figure = 0;
+        for (std::size_t i = 0; i < drawn[row]->rgba.size(); i += 4)
+            figure += std::abs(drawn[row]->rgba[i] - corner[0]) + std::abs(drawn[row]->rgba[i + 1] - corner[1]) > 24;
+        EXPECT_GT(figure, pose_thumbnails::size_px * pose_thumbnails::size_px / 20);
         const auto joints_after = joint_positions();
         ASSERT_EQ(joints_after.size(), joints_before.size());
         for (const auto& [path, p] : joints_before) EXPECT_EQ(joints_after.at(path), p) << path;
         app->frame();
     }
+    // Each picture shows its own pose.
+    EXPECT_NE(drawn["stand"]->rgba, drawn["lie"]->rgba);
+    EXPECT_NE(drawn["stand"]->rgba, drawn["mine:kick"]->rgba);
 }
 
 TEST_F(pose_thumbnail_list, pictures_are_kept_per_model_and_pose_and_a_pose_saved_anew_is_drawn_anew) {

@@ -160,6 +160,8 @@ struct renderer::impl {
     render_stats stats;
     bool warned_lights = false;
     int msaa = 1;
+    // Mixed into the skin cache's owner keys: a subject picture skins into buffers of its own.
+    std::uint64_t skin_key_salt = 0;
 
     // Per-frame lists, kept to reuse their storage.
     std::vector<std::pair<int, camera*>> screen_cameras;
@@ -391,7 +393,7 @@ void renderer::impl::prepare_draws(std::uint32_t shadow_layers) {
                 palette.push_back(j < sm.inverse_bind.size() ? jw * sm.inverse_bind[j] : jw);
             }
         }
-        const auto& parts = skins.update(sm, s.owner->id(), palette);
+        const auto& parts = skins.update(sm, s.owner->id() ^ skin_key_salt, palette);
         for (std::size_t p = 0; p < parts.size(); ++p) {
             const skinned_part_draw& part = parts[p];
             draw_item d;
@@ -777,6 +779,86 @@ render_stats renderer::stats() const {
     r.morph_blends = m_impl->skins.morph_blends();
     r.mesh_uploads = m_impl->meshes.uploads();
     return r;
+}
+
+// ---- a picture of one subject ----
+
+namespace {
+bool below(const node* n, const node& subject) {
+    for (; n; n = n->parent())
+        if (n == &subject) return true;
+    return false;
+}
+}  // namespace
+
+bool renderer::render_subject(world& w, camera& cam, const node& subject, std::string& error) {
+    impl& s = *m_impl;
+    const std::shared_ptr<render_texture> target = cam.target;
+    const glm::ivec2 size = target ? glm::ivec2{target->width, target->height} : glm::ivec2{0};
+    if (size.x <= 0 || size.y <= 0 || size.x > 4096 || size.y > 4096) {
+        error = "the camera on '" + cam.owner().path() + "' has no usable render target";
+        return false;
+    }
+    s.collect(w);
+    std::erase_if(s.mesh_items, [&](const mesh_item& m) { return !below(m.owner, subject); });
+    std::erase_if(s.skinned_items, [&](const skinned_item& m) { return !below(m.owner, subject); });
+    s.line_items.clear();
+    s.skin_key_salt = std::uint64_t{1} << 63;
+    s.prepare_draws(0);  // no casters: no shadow map is drawn for a picture
+    s.skin_key_salt = 0;
+
+    // The frame's block stays as it is (its shadow matrices are only written when maps move).
+    scene_block block = s.block;
+    const std::size_t light_count = std::min<std::size_t>(s.light_items.size(), max_lights);
+    block.ambient = glm::vec4(srgb_to_linear(glm::clamp(glm::vec3(w.ambient_color), 0.0f, 16.0f)),
+                              static_cast<float>(light_count));
+    for (std::size_t i = 0; i < light_count; ++i) {
+        const light_item& l = s.light_items[i];
+        const glm::vec3 forward = glm::vec3(l.world * glm::vec4(0, 0, 1, 0));
+        const glm::vec3 direction = glm::length(forward) > 1e-8f ? glm::normalize(forward) : glm::vec3(0, 0, 1);
+        block.lights[i] = pack_light(*l.source, glm::vec3(l.world[3]), direction, light_shadow_slot{});
+    }
+    const shaded_program* lit = s.lit_variant(light_count, false);
+    s.lit_shadowed = s.lit_unshadowed = lit ? lit : &s.unlit;
+    glBindBuffer(GL_UNIFORM_BUFFER, s.scene_ubo);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(scene_block), &block);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+
+    bool drawn = false;
+    if (s.offscreen.ensure(size)) {
+        glBindFramebuffer(GL_FRAMEBUFFER, s.offscreen.fbo());
+        glViewport(0, 0, size.x, size.y);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const bool post = cam.post_processing;
+        const int samples = s.msaa;
+        cam.post_processing = false;
+        s.msaa = 1;
+        s.render_camera(cam, s.offscreen.fbo(), size);
+        cam.post_processing = post;
+        s.msaa = samples;
+        target->rgba.resize(static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, s.offscreen.fbo());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, target->rgba.data());
+        ++target->rendered_frames;
+        drawn = true;
+    } else {
+        error = "cannot make a " + std::to_string(size.x) + "x" + std::to_string(size.y) + " picture target";
+    }
+    // The frame's own block goes back for whatever draws before the next frame.
+    glBindBuffer(GL_UNIFORM_BUFFER, s.scene_ubo);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(scene_block), &s.block);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, s.screen.fbo());
+    glFrontFace(GL_CCW);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    return gl_check(*s.log, "subject picture") && drawn;
 }
 
 }  // namespace lumetta

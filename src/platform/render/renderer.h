@@ -16,7 +16,9 @@
 
 namespace lumetta {
 
+class camera;
 class engine_log;
+class node;
 class world;
 
 struct render_stats {
@@ -40,6 +42,13 @@ public:
     // when it has that size already), and reads it back: RGBA8 rows bottom-up. The screen keeps
     // its size and its picture.
     bool render_photo(world& w, glm::ivec2 size, std::vector<std::uint8_t>& rgba_bottom_up, std::string& error);
+
+    // A small picture of one subtree alone (a list row's picture of the figure) into the camera's
+    // render target, read back into it: only the meshes under `subject`, lit by the scene's lights
+    // without shadows, no post effects. Nothing the next frame draws is touched: no shadow map is
+    // drawn or made stale, the subject's skinned parts are skinned into buffers of their own, and
+    // the screen keeps its last frame.
+    bool render_subject(world& w, camera& cam, const node& subject, std::string& error);
 
     // The last frame, RGBA8 rows bottom-up.
     std::vector<std::uint8_t> read_screen_rgba();
