@@ -54,6 +54,7 @@ void register_character_components(component_registry& r) {
         f.node_ref("m_panel", p.m_panel, false);
         f.component_ref("m_switch", p.m_switch, false);
         f.component_ref("m_tool", p.m_tool, false);
+        f.node_refs("m_covers", p.m_covers);
     });
     r.add<ui_pose_panel>("ui_pose_panel", [](ui_pose_panel&, fields&) {});
     r.add<pose_markers>("pose_markers", [](pose_markers&, fields&) {});

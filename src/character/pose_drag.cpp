@@ -1,5 +1,6 @@
 #include "character/pose_drag.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "character/girl_pose.h"
@@ -63,12 +64,13 @@ bool pose_drag::grab(const pointer_event& e) {
     if (j && is_effector(mode->m_selected)) {
         const glm::vec2 centre = to_screen(*cam, j->world_position());
         const glm::vec3 side = cam->owner().world_rotation() * glm::vec3(1, 0, 0);
-        const float on_screen_radius = glm::length(to_screen(*cam, j->world_position() + pose_markers::gizmo_radius_m(mode->m_selected) * side) - centre);
-        if (glm::length(e.position - centre) < 0.5f * on_screen_radius) j = nullptr;
+        const float r = pose_markers::gizmo_radius_m(mode->m_selected, j->world_position(), *cam, resolution());
+        const float on_screen_radius = glm::length(to_screen(*cam, j->world_position() + r * side) - centre);
+        if (glm::length(e.position - centre) < std::max(0.5f * on_screen_radius, reach_core * h)) j = nullptr;
     }
     if (j) {
         const glm::quat frame = j->parent() ? j->parent()->world_rotation() : glm::quat(1, 0, 0, 0);
-        const float r = pose_markers::gizmo_radius_m(mode->m_selected);
+        const float r = pose_markers::gizmo_radius_m(mode->m_selected, j->world_position(), *cam, resolution());
         const glm::vec3 c = j->world_position();
         float best = ring_reach * h;
         for (int a = 0; a < 3; ++a) {

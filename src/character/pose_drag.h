@@ -23,6 +23,10 @@ public:
     // How near (a fraction of the screen's height) a press must land to grab a ring or a marker.
     static constexpr float ring_reach = 0.025f;
     static constexpr float marker_reach = 0.045f;
+    // The middle of a selected hand, foot or head that reaches rather than turns: a finger's
+    // width across (about 7 mm on a phone whose screen is some 68 mm high; the engine knows no
+    // density, so a share of the screen's height), or half the rings' radius when they are larger.
+    static constexpr float reach_core = 0.052f;
 
     void start() override;
     bool grab(const pointer_event& e) override;

@@ -1,5 +1,6 @@
 #include "character/pose_markers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "character/joint_pick.h"
 #include "character/ui_pose.h"
 #include "core/sys.h"
+#include "platform/engine.h"
 #include "platform/scene/node.h"
 #include "platform/scene/render_components.h"
 #include "platform/scene/world.h"
@@ -32,7 +34,14 @@ void circle(std::vector<glm::vec3>& out, const glm::vec3& centre, const glm::vec
 }
 }  // namespace
 
-float pose_markers::gizmo_radius_m(const std::string& joint) { return is_finger(joint) ? 0.035f : 0.11f; }
+float pose_markers::gizmo_radius_m(const std::string& joint, const glm::vec3& centre, const camera& cam,
+                                   glm::ivec2 resolution) {
+    const float authored = is_finger(joint) ? 0.035f : 0.11f;
+    const float depth = cam.world_to_screen_point(centre, resolution).z;
+    if (!(depth > 0.0f) || resolution.y <= 0) return authored;
+    const float metres_per_screen = 2.0f * depth * std::tan(glm::radians(cam.fov_deg) * 0.5f);
+    return std::max(authored, min_ring_screen * metres_per_screen);
+}
 
 line_renderer* pose_markers::make_ring(const char* name) {
     node* n = owner().create_child(name);
@@ -88,7 +97,9 @@ void pose_markers::update() {
     while (m_rings.size() < 3) m_rings.push_back(make_ring("gizmo_ring"));
     const glm::quat frame = j->parent() ? j->parent()->world_rotation() : glm::quat(1, 0, 0, 0);
     const glm::vec3 axis[3] = {frame * glm::vec3(1, 0, 0), frame * glm::vec3(0, 1, 0), frame * glm::vec3(0, 0, 1)};
-    const float r = gizmo_radius_m(mode->m_selected);
+    const engine* services = scene().services();
+    const glm::ivec2 res = services ? services->screen.resolution() : glm::ivec2(1067, 600);
+    const float r = gizmo_radius_m(mode->m_selected, j->world_position(), *hub->m_player_cam, res);
     for (int a = 0; a < 3; ++a) {
         line_renderer* ring = m_rings[static_cast<std::size_t>(a)];
         circle(ring->points, j->world_position(), axis[(a + 1) % 3], axis[(a + 2) % 3], r);

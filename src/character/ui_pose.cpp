@@ -18,7 +18,9 @@ girl_pose* ui_pose::current_pose() const {
 
 void ui_pose::start() {
     bind_toggle(m_switch, m_on, [this](bool on) { set_pose_mode(on); });
-    bind_button(m_tool, [this] { set_pose_mode(!m_on); });
+    // A second press must not throw the pose away: someone who opened the character panel from
+    // pose mode wants the pose panel back. Leaving is the pose panel's close or the "Pose" switch.
+    bind_button(m_tool, [this] { show_pose_panel(); });
 }
 
 void ui_pose::update() {
@@ -34,6 +36,13 @@ void ui_pose::set_pose_mode(bool on) {
     if (m_switch) m_switch->set_on_silently(on);
 }
 
+void ui_pose::show_pose_panel() {
+    for (node* n : m_covers)
+        if (n && n != m_panel) n->set_active(false);
+    if (m_on && m_panel && m_panel->active_self()) m_panel->set_active(false);  // shown again: on top
+    set_pose_mode(true);
+}
+
 bool ui_pose::select(const std::string& joint) {
     girl_pose* pose = current_pose();
     if (!pose || !pose->has_joint(joint)) return false;
@@ -45,6 +54,7 @@ void ui_pose::remap(const reference_map& refs) {
     refs.fix(m_panel);
     refs.fix(m_switch);
     refs.fix(m_tool);
+    for (node*& n : m_covers) refs.fix(n);
 }
 
 }  // namespace lumetta

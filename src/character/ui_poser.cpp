@@ -177,6 +177,9 @@ void ui_poser::ask_for_pose_name() {
     };
     dialog->owner().set_active(true);
     message("");
+    // A pose is a new thing each time: the name typed for the last one (or for a scene) is no
+    // suggestion for it. The save panel keeps its last name, as re-saving a scene wants.
+    if (dialog->m_text) dialog->m_text->text.clear();
     dialog->m_action = [this, message] {
         sys* h = sys::_instance;
         ui_input* d = h ? h->m_ui_input : nullptr;

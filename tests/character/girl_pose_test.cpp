@@ -13,6 +13,7 @@
 #include "character/girl_pose.h"
 #include "character/hand_shape.h"
 #include "character/limb_ik.h"
+#include "character/pose_drag.h"
 #include "character/pose_markers.h"
 #include "character/ui_pose.h"
 #include "platform/engine.h"
@@ -332,6 +333,15 @@ TEST_F(pose_mode_view, the_pose_tool_enters_pose_mode_a_tap_picks_the_joint_unde
     EXPECT_EQ(pose().capture().joints.at("lower_arm_L").x, 0.0f);
     press("posing_panel/Content/List/hand_R/fist");
     EXPECT_EQ(pose().capture().hands[1], hand_shape::preset("fist"));
+    // Off to the character panel and back: the pose tool brings the pose panel back, still posing.
+    press("tool/girl");
+    node* character = app->scene().root().find("studio/ui/girl_panel");
+    ASSERT_TRUE(character->active_self());
+    press("tool/pose");
+    EXPECT_TRUE(mode().m_on);
+    EXPECT_EQ(mode().m_selected, "lower_arm_L");
+    EXPECT_TRUE(panel->active_self());
+    EXPECT_FALSE(character->active_self());
     press("posing_panel/close");
     EXPECT_FALSE(mode().m_on);
     EXPECT_TRUE(mode().m_selected.empty());
@@ -367,11 +377,30 @@ TEST_F(pose_mode_view, dragging_a_hand_marker_reaches_for_the_finger_and_draggin
     EXPECT_LT(glm::length(on_screen("hand_R") - to), 3.0f) << "the hand did not follow the finger";
     EXPECT_EQ(sys::_instance->m_player_cam->owner().get<bone_angle>()->m_angle, camera_angles) << "the drag turned the view";
     for (const auto& [name, e] : pose().capture().joints) EXPECT_TRUE(pose().limits().within(name, e)) << name;
-    // Now selected, the hand shows its rings around the marker; a press on the marker still reaches.
-    const glm::vec2 again = on_screen("hand_R"), further = again + glm::vec2(30.0f, -60.0f);
+    // Now selected, the hand shows its rings around the marker; a press anywhere in a finger's
+    // width of the marker still reaches (here well off its centre).
+    const glm::ivec2 res = app->services().screen.resolution();
+    const float finger = 0.8f * pose_drag::reach_core * static_cast<float>(res.y);
+    const glm::vec2 again = on_screen("hand_R") + glm::vec2(finger, 0.0f), further = again + glm::vec2(30.0f, -60.0f);
     drag(again, further);
     app->frame();
-    EXPECT_LT(glm::length(on_screen("hand_R") - further), 3.0f) << "a press on the selected hand's marker did not reach";
+    EXPECT_LT(glm::length(on_screen("hand_R") - further), 3.0f) << "a press near the selected hand's marker did not reach";
+    const auto screen = [&](glm::vec3 p) {
+        const glm::vec3 s = sys::_instance->m_player_cam->world_to_screen_point(p, res);
+        return glm::vec2(s.x, s.y);
+    };
+    // Its rings stay outside that middle, whatever the framing: the wrist's z ring still turns it.
+    {
+        node* hand = pose().joint("hand_R");
+        const glm::vec3 c = hand->world_position();
+        const glm::quat frame = hand->parent()->world_rotation();
+        const float r = pose_markers::gizmo_radius_m("hand_R", c, *sys::_instance->m_player_cam, res);
+        const glm::quat turned_from = hand->local_rotation();
+        drag(screen(c + frame * glm::vec3(0, -r, 0)), screen(c + frame * glm::vec3(r, 0, 0)));
+        app->frame();
+        EXPECT_GT(rotation_gap(turned_from, hand->local_rotation()), 1e-3f) << "the hand's ring did not turn the wrist";
+        EXPECT_LT(glm::length(hand->world_position() - c), 0.01f) << "the ring drag reached instead";  // the clip breathes
+    }
 
     // A ring of the selected joint: grab it on its rim and sweep round the joint.
     tap(on_screen("upper_arm_L"));
@@ -380,12 +409,7 @@ TEST_F(pose_mode_view, dragging_a_hand_marker_reaches_for_the_finger_and_draggin
     node* arm = pose().joint("upper_arm_L");
     const glm::vec3 c = arm->world_position();
     const glm::quat frame = arm->parent()->world_rotation();
-    const glm::ivec2 res = app->services().screen.resolution();
-    const auto screen = [&](glm::vec3 p) {
-        const glm::vec3 s = sys::_instance->m_player_cam->world_to_screen_point(p, res);
-        return glm::vec2(s.x, s.y);
-    };
-    const float r = pose_markers::gizmo_radius_m("upper_arm_L");
+    const float r = pose_markers::gizmo_radius_m("upper_arm_L", c, *sys::_instance->m_player_cam, res);
     // The z ring (in the parent's x-y plane) faces the camera: its rim is plain on screen.
     const glm::vec2 rim = screen(c + frame * glm::vec3(0, -r, 0));
     const glm::vec2 later = screen(c + frame * glm::vec3(r, 0, 0));

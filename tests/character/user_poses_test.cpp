@@ -54,6 +54,10 @@ TEST_F(user_poses, a_saved_pose_is_listed_after_the_shipped_ones_survives_a_rest
     EXPECT_TRUE(app->store().has_key("lumetta/pose/wave"));
     ASSERT_NE(list(), nullptr);
     EXPECT_EQ(list()->children().back()->name(), "mine:wave");
+    // The next "Save pose" asks with an empty field, whatever was typed before.
+    press("pose_panel/save_pose");
+    EXPECT_EQ(sys::_instance->m_ui_input->m_text->text, "");
+    press("plane/close");
 
     restart();
     EXPECT_TRUE(pose().capture().empty() || pose().capture() == made);  // the autosave may carry it
