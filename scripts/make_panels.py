@@ -385,9 +385,14 @@ def hand_section(side, caption_id):
 
 
 def pose_panel():
-    """Pose mode's panel: the selected joint's angles, reset, mirror, and both hands."""
+    """Pose mode's panel: the pose list to start from, the selected joint's angles, reset, mirror, and
+    both hands (in this one scrolling panel: on a phone a second panel would cover the figure as
+    this one does, and switching between them costs a tap each way)."""
     name = "posing_panel"
     rows = [
+        # Starting from a shipped or saved pose is the first step of posing: the list opens over this
+        # panel and closing it comes back here.
+        button_grid("start", [11600], ["presets"], per_row=1),
         {"name": "joint", "components": [rect(size=[ROW_W, 30]), {"type": "label", "text": "", "font_px": 20, "color": ACCENT, "align": "left"}]},
         xyz_value_row(name, "angles", 11322, [(-180, 180)] * 3, **DEG),
         button_grid("joint_tools", [11302, 11303], ["reset_joint", "reset_all"], per_row=2),
@@ -397,7 +402,7 @@ def pose_panel():
     rows += hand_section("hand_L", 11307)
     rows += hand_section("hand_R", 11308)
     p = opaque(panel(name, 11300, rows))
-    p["components"].append({"type": "ui_pose_panel"})
+    p["components"].append({"type": "ui_pose_panel", "m_poses": "@ui/pose_panel"})
     return p
 
 

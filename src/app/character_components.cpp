@@ -56,7 +56,7 @@ void register_character_components(component_registry& r) {
         f.component_ref("m_tool", p.m_tool, false);
         f.node_refs("m_covers", p.m_covers);
     });
-    r.add<ui_pose_panel>("ui_pose_panel", [](ui_pose_panel&, fields&) {});
+    r.add<ui_pose_panel>("ui_pose_panel", [](ui_pose_panel& p, fields& f) { f.node_ref("m_poses", p.m_poses, false); });
     r.add<pose_markers>("pose_markers", [](pose_markers&, fields&) {});
     r.add<pose_drag>("pose_drag", [](pose_drag&, fields&) {});
     r.add<ui_face>("ui_face", [](ui_face& p, fields& f) { f.component_ref("m_list", p.m_list); });

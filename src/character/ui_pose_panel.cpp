@@ -92,6 +92,11 @@ void ui_pose_panel::bind_all() {
         });
     }
     on_button("close", [this] { owner().set_active(false); });
+    on_button("Content/List/start/presets", [this] {
+        if (!m_poses) return;
+        if (m_poses->active_self()) m_poses->set_active(false);  // shown again: on top, rebuilt
+        m_poses->set_active(true);
+    });
     on_button("Content/List/joint_tools/reset_joint", [this] {
         if (ui_pose* m = mode(); m && pose() && !m->m_selected.empty()) pose()->reset_joint(m->m_selected);
     });

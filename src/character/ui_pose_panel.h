@@ -1,4 +1,5 @@
-// The pose panel: the selected joint's name and its X/Y/Z angles as sliders with degree readouts,
+// The pose panel: the pose list to start from (it opens over this panel, so closing it comes back
+// here), the selected joint's name and its X/Y/Z angles as sliders with degree readouts,
 // reset of the joint or of every joint, mirroring, and per hand its shapes and a curl slider per
 // finger. It edits the current model's pose; what it shows follows the pose every frame.
 #pragma once
@@ -14,8 +15,11 @@ class ui_pose;
 
 class ui_pose_panel : public component_base<ui_pose_panel> {
 public:
+    node* m_poses = nullptr;  // the pose list (optional)
+
     void on_enable() override;
     void update() override;
+    void remap(const reference_map& refs) override { refs.fix(m_poses); }
 
 private:
     ui_pose* mode() const;

@@ -3,6 +3,7 @@
 // taking a state over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "character/ui_pose.h"
 #include "platform/engine.h"
 #include "platform/scene/render_components.h"
+#include "platform/ui/ui_root.h"
 #include "core/sys.h"
 #include "studio/ui_player.h"
 #include "platform/scene/node.h"
@@ -342,6 +344,20 @@ TEST_F(pose_mode_view, the_pose_tool_enters_pose_mode_a_tap_picks_the_joint_unde
     EXPECT_EQ(mode().m_selected, "lower_arm_L");
     EXPECT_TRUE(panel->active_self());
     EXPECT_FALSE(character->active_self());
+    // Starting from a preset, from the pose panel itself: the list opens over it, and its close
+    // comes back to the pose panel, pose mode still on.
+    press("posing_panel/Content/List/start/presets");
+    node* presets = app->scene().root().find("studio/ui/pose_panel");
+    ASSERT_TRUE(presets->active_self());
+    press("pose_panel/Content/List/sit");
+    EXPECT_EQ(sys::_instance->m_girl->m_poser, "sit");
+    press("pose_panel/close");
+    EXPECT_FALSE(presets->active_self());
+    EXPECT_TRUE(mode().m_on);
+    const auto stack = panels_in_stacking_order(*app->scene().root().find("studio/ui"));
+    const auto top = std::find_if(stack.rbegin(), stack.rend(), [](node* n) { return n->active_self(); });
+    ASSERT_NE(top, stack.rend());
+    EXPECT_EQ((*top)->name(), "posing_panel");
     press("posing_panel/close");
     EXPECT_FALSE(mode().m_on);
     EXPECT_TRUE(mode().m_selected.empty());
