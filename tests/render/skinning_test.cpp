@@ -96,6 +96,36 @@ TEST_F(skinning_test, blend_shapes_and_shadows_are_redone_only_when_a_weight_cha
     EXPECT_EQ(gpu->stats().shadow_passes, first.shadow_passes + 1) << "the moved vertices cast anew";
 }
 
+TEST_F(skinning_test, a_shadow_is_cast_anew_once_the_vertices_moved_half_a_texel_from_where_it_was_drawn) {
+    // The spot's 1024 tile spans about 1.7 mm a texel at the strip, 3 m away; the head's row
+    // reaches about 1.1 m from the head joint, so 0.01 degrees move it by at most 0.2 mm.
+    light& spot = add_light_at(light_type::spot, {0, 2, -5}, {0, 1.5f, -2}, 1.0f);
+    spot.shadows = shadow_mode::soft;
+    render();
+    render();
+    const render_stats first = gpu->stats();
+    float turn = 0.0f;
+    auto turn_head = [&](float by_deg) {
+        turn += by_deg;
+        head->set_local_euler_deg({0, 0, turn});
+        render();
+    };
+    turn_head(0.01f);
+    EXPECT_EQ(gpu->stats().skinning_passes, first.skinning_passes + 1) << "the picture shows every move";
+    EXPECT_EQ(gpu->stats().shadow_passes, first.shadow_passes) << "a move far below a texel keeps the map";
+    // Moves that each stay below the tolerance add up: the map is measured against where it was drawn.
+    for (int i = 0; i < 11; ++i) turn_head(0.01f);
+    const std::uint64_t crept = gpu->stats().shadow_passes - first.shadow_passes;
+    EXPECT_GE(crept, 1u) << "twelve small moves in one direction are 2 mm";
+    EXPECT_LE(crept, 6u);
+    const std::uint64_t before_turn = gpu->stats().shadow_passes;
+    turn_head(5.0f);
+    EXPECT_EQ(gpu->stats().shadow_passes, before_turn + 1) << "a real move casts at once";
+    // Back to a rest the map no longer shows: drawn again.
+    turn_head(-turn);
+    EXPECT_EQ(gpu->stats().shadow_passes, before_turn + 2);
+}
+
 TEST_F(skinning_test, turning_a_joint_moves_the_vertices_bound_to_it) {
     // Mean x of the drawn pixels above scene height y_m.
     auto centre_above = [&](float y_m) {

@@ -393,7 +393,9 @@ void renderer::impl::prepare_draws(std::uint32_t shadow_layers) {
                 palette.push_back(j < sm.inverse_bind.size() ? jw * sm.inverse_bind[j] : jw);
             }
         }
-        const auto& parts = skins.update(sm, s.owner->id() ^ skin_key_salt, palette);
+        // The maps of the last frame say how far the vertices may breathe before they cast anew.
+        const auto& parts = skins.update(sm, s.owner->id() ^ skin_key_salt, palette,
+                                         [this](const aabb& box) { return shadows.unseen_move_m(box); });
         for (std::size_t p = 0; p < parts.size(); ++p) {
             const skinned_part_draw& part = parts[p];
             draw_item d;
@@ -406,8 +408,8 @@ void renderer::impl::prepare_draws(std::uint32_t shadow_layers) {
             d.layer_bit = s.layer_bit;
             draws.push_back(d);
             if (sm.cast_shadows && (s.layer_bit & shadow_layers) && !d.mat->blend)
-                casters.push_back({s.owner->id() * 256 + std::min<std::size_t>(p, 254), part.vao, part.index_count,
-                                   glm::mat4(1.0f), part.world_bounds, part.version, d.mat->double_sided, false});
+                casters.push_back({s.owner->id() * 256 + std::min<std::size_t>(p, 254), part.cast_vao, part.index_count,
+                                   glm::mat4(1.0f), part.cast_bounds, part.cast_version, d.mat->double_sided, false});
         }
     }
 }
@@ -495,8 +497,10 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
     const glm::vec3 eye = cam.owner().world_position();
     const frustum fr(view_proj);
 
-    // Opaque first, nearest first so that early depth rejects what hides behind; the backdrop and
-    // other unlit surfaces after the lit ones; blended surfaces last, farthest first.
+    // Opaque first, with early depth rejecting what hides behind: the backdrop and other unlit
+    // surfaces before the lit ones, since an unlit pixel costs one texture read and a lit one all
+    // the lights and their shadows (the floor runs on far behind the backdrop); then the lit ones
+    // nearest first. Blended surfaces last, farthest first.
     visible.clear();
     for (draw_item& d : draws) {
         if (!(d.layer_bit & cam.culling_mask) || !fr.intersects(d.bounds)) continue;
@@ -510,7 +514,7 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
     auto opaque_end = std::stable_partition(visible.begin(), visible.end(), [](const draw_item* d) { return !d->mat->blend; });
     std::sort(visible.begin(), opaque_end, [this](const draw_item* a, const draw_item* b) {
         const bool al = a->mat->kind == material_kind::standard, bl = b->mat->kind == material_kind::standard;
-        if (al != bl) return al;
+        if (al != bl) return bl;
         const gl_program* pa = program_for(*a).program.get();
         const gl_program* pb = program_for(*b).program.get();
         if (!al && pa != pb) return pa < pb;

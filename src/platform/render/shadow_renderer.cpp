@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -376,6 +377,32 @@ light_shadow_slot shadow_renderer::fill_views(const light_state& s, int unit_px,
         ++next_view;
     }
     return slot;
+}
+
+float shadow_renderer::unseen_move_m(const aabb& box) const {
+    if (box.empty()) return 0.0f;
+    float finest = std::numeric_limits<float>::max();
+    for (const auto& [key, s] : m_lights) {
+        if (s.views.empty()) continue;
+        if (s.slot.ortho) {
+            finest = std::min(finest, s.slot.texel_scale);
+            continue;
+        }
+        const glm::vec3 at(s.world[3]);
+        if (!box.intersects_sphere(at, s.range)) continue;
+        // A texel's footprint grows with the distance along the view's axis: a spot's direction,
+        // a cube face's major axis (nearest in the box where each coordinate is).
+        float axis = 0.0f;
+        if (s.type == static_cast<int>(light_type::spot)) {
+            const glm::vec3 dir = glm::normalize(glm::vec3(s.world * glm::vec4(0, 0, 1, 0)));
+            axis = glm::dot(box.center() - at, dir) - glm::dot(box.extent(), glm::abs(dir));
+        } else {
+            const glm::vec3 d = glm::abs(glm::clamp(at, box.min, box.max) - at);
+            axis = std::max({d.x, d.y, d.z});
+        }
+        finest = std::min(finest, s.slot.texel_scale * std::max(axis, spot_near(s.range)));
+    }
+    return finest == std::numeric_limits<float>::max() ? 0.0f : 0.5f * finest;
 }
 
 void shadow_renderer::release() {

@@ -1,7 +1,8 @@
 // Shadow maps of every shadowed light in one depth atlas: a 1024 tile for a spot or directional
 // light, six 512 faces of a cube for a point light (the faces sit side by side in the atlas and the
 // shader picks one by the major axis, so any number of shadowed lights needs one sampler). A map is
-// drawn again only when its light changed or a caster in its reach moved, appeared or vanished.
+// drawn again only when its light changed or a caster in its reach moved, appeared or vanished (a
+// skinned caster counts as moved once its vertices strayed half a texel from the ones it casts with).
 #pragma once
 
 #include <cstdint>
@@ -54,6 +55,11 @@ public:
     // slot per light (in the order given) into `slots`. Leaves the framebuffer binding unspecified.
     void update(const std::vector<shadow_light>& lights, const std::vector<shadow_caster>& casters,
                 scene_block& block, std::vector<light_shadow_slot>& slots);
+    // How far a caster inside `box` may stand from where the current maps drew it with no visible
+    // change to its shadow: half the finest texel any map of a light reaching the box has there,
+    // less than the lookup's normal offset, so that the stale map shades no surface of its own
+    // caster (0 when no map does).
+    float unseen_move_m(const aabb& box) const;
     GLuint atlas() const { return m_atlas; }
     glm::ivec2 atlas_size() const { return m_atlas_size; }
     // Shadow views (a tile or a cube face) drawn since creation.

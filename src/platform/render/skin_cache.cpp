@@ -129,8 +129,10 @@ bool skin_cache::build_part(part_state& p, const std::shared_ptr<const mesh_data
     glGenBuffers(1, &p.uvs);
     glGenBuffers(1, &p.indices);
     glGenBuffers(1, &p.skinned);
+    glGenBuffers(1, &p.cast);
     glGenVertexArrays(1, &p.skin_vao);
     glGenVertexArrays(1, &p.draw_vao);
+    glGenVertexArrays(1, &p.cast_vao);
 
     p.scratch.resize(n * 6);
     for (std::size_t i = 0; i < n; ++i) {
@@ -169,6 +171,12 @@ bool skin_cache::build_part(part_state& p, const std::shared_ptr<const mesh_data
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, p.indices);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint32_t)),
                  m.indices.data(), GL_STATIC_DRAW);
+    glBindVertexArray(p.cast_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, p.cast);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * 24), nullptr, GL_DYNAMIC_COPY);
+    glEnableVertexAttribArray(slot_position);
+    glVertexAttribPointer(slot_position, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, p.indices);
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     return true;
@@ -211,8 +219,26 @@ void skin_cache::skin(part_state& p) {
     ++m_skinning_passes;
 }
 
+float skin_cache::cast_drift(const part_state& p, const std::vector<glm::mat4>& palette, float morph_reach) {
+    // A vertex moves by the weighted mean of its joints' moves, so by no more than the largest; a
+    // joint's move is affine in the bind-space position, so largest at a corner of its box.
+    float worst = 0.0f;
+    for (std::size_t j = 0; j < p.joint_bounds.size() && j < palette.size(); ++j) {
+        const aabb& b = p.joint_bounds[j];
+        if (b.empty()) continue;
+        const glm::mat4 d = palette[j] - p.cast_palette[j];
+        const glm::vec3 lo = b.min - glm::vec3(morph_reach), hi = b.max + glm::vec3(morph_reach);
+        for (int c = 0; c < 8; ++c) {
+            const glm::vec4 corner(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z, 1.0f);
+            worst = std::max(worst, glm::length(glm::vec3(d * corner)));
+        }
+    }
+    return worst;
+}
+
 const std::vector<skinned_part_draw>& skin_cache::update(const skinned_mesh& mesh, std::uint64_t owner_id,
-                                                         const std::vector<glm::mat4>& palette) {
+                                                         const std::vector<glm::mat4>& palette,
+                                                         const std::function<float(const aabb&)>& cast_tolerance) {
     component_state& s = m_states[key{&mesh, owner_id}];
     s.seen = true;
     const std::size_t joint_count = std::min<std::size_t>(palette.size(), max_skin_joints);
@@ -272,10 +298,24 @@ const std::vector<skinned_part_draw>& skin_cache::update(const skinned_mesh& mes
             b.max += glm::vec3(reach);
             world.add(transform_bounds(s.palette[j], b));
         }
+        // The breathing of an idle pose moves the vertices a fraction of a millimetre a frame:
+        // the shadow maps keep the vertices they were drawn from until the moves add up.
+        const float tolerance = cast_tolerance ? std::max(cast_tolerance(world), 0.0f) : 0.0f;
+        const bool same_shape = !rebuilt && !(weights_changed && !p.targets.empty());
+        if (!same_shape || p.cast_palette.size() != s.palette.size() || cast_drift(p, s.palette, reach) > tolerance) {
+            glBindBuffer(GL_COPY_READ_BUFFER, p.skinned);
+            glBindBuffer(GL_COPY_WRITE_BUFFER, p.cast);
+            glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, static_cast<GLsizeiptr>(p.vertex_count) * 24);
+            p.cast_palette = s.palette;
+            p.cast_bounds = world;
+            p.cast_version = m_skinning_passes;
+        }
         const auto* source = mesh.parts[i].geometry.get();
         s.draws.push_back({p.draw_vao, static_cast<GLsizei>(source ? source->indices.size() : 0), world,
-                           mesh.parts[i].material, m_skinning_passes});
+                           mesh.parts[i].material, m_skinning_passes, p.cast_vao, p.cast_bounds, p.cast_version});
     }
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     glDisable(GL_RASTERIZER_DISCARD);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous_fbo));
     glBindVertexArray(0);
@@ -283,11 +323,11 @@ const std::vector<skinned_part_draw>& skin_cache::update(const skinned_mesh& mes
 }
 
 void skin_cache::free_part(part_state& p) {
-    for (GLuint* b : {&p.morphed, &p.influences, &p.uvs, &p.indices, &p.skinned})
+    for (GLuint* b : {&p.morphed, &p.influences, &p.uvs, &p.indices, &p.skinned, &p.cast})
         if (*b) glDeleteBuffers(1, b), *b = 0;
-    if (p.skin_vao) glDeleteVertexArrays(1, &p.skin_vao);
-    if (p.draw_vao) glDeleteVertexArrays(1, &p.draw_vao);
-    p.skin_vao = p.draw_vao = 0;
+    for (GLuint* a : {&p.skin_vao, &p.draw_vao, &p.cast_vao})
+        if (*a) glDeleteVertexArrays(1, a), *a = 0;
+    p.cast_palette.clear();
     p.vertex_count = 0;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +31,12 @@ struct skinned_part_draw {
     aabb world_bounds;
     int material = 0;
     std::uint64_t version = 0;  // changes whenever the world-space vertices were rewritten
+    // For the shadow maps: the vertices as they were when they last moved further than the
+    // caller's tolerance, their box and a version that changes only then. A map drawn from them
+    // stays right to within the tolerance however long the pose breathes below it.
+    GLuint cast_vao = 0;
+    aabb cast_bounds;
+    std::uint64_t cast_version = 0;
 };
 
 class skin_cache {
@@ -42,9 +49,12 @@ public:
     bool init(engine_log& log);
     // Brings the component's vertices up to date for this frame: re-adds blend shapes when the
     // weights revision moved, re-skins when the joints (`palette`: world from bind space) or the
-    // weights changed. Each part's version moves whenever its vertices were rewritten.
+    // weights changed. Each part's version moves whenever its vertices were rewritten; its cast
+    // vertices are taken anew when they moved further than `cast_tolerance(part's world box)`
+    // metres (none given: any move) from the ones it holds.
     const std::vector<skinned_part_draw>& update(const skinned_mesh& mesh, std::uint64_t owner_id,
-                                                 const std::vector<glm::mat4>& palette);
+                                                 const std::vector<glm::mat4>& palette,
+                                                 const std::function<float(const aabb&)>& cast_tolerance = {});
     // Frees the state of components not updated since the last sweep.
     void sweep();
     void release();
@@ -73,6 +83,10 @@ private:
         std::vector<aabb> joint_bounds;   // bind-space box of the vertices each joint moves
         std::vector<float> scratch;       // interleaved morphed vertices
         bool rigid = false;               // no joints: the whole part follows joint 0
+        GLuint cast = 0, cast_vao = 0;    // positions + normals at the cast palette
+        std::vector<glm::mat4> cast_palette;
+        aabb cast_bounds;
+        std::uint64_t cast_version = 0;
     };
     struct component_state {
         std::vector<part_state> parts;
@@ -95,6 +109,8 @@ private:
     bool build_part(part_state& p, const std::shared_ptr<const mesh_data>& mesh, std::size_t joint_count);
     void blend(part_state& p, const std::vector<float>& weights);
     void skin(part_state& p);  // the palette is in the joint block already
+    // Farthest any vertex of the part can be between the cast palette and `palette`.
+    static float cast_drift(const part_state& p, const std::vector<glm::mat4>& palette, float morph_reach);
     void free_part(part_state& p);
 
     engine_log* m_log = nullptr;
