@@ -5,7 +5,8 @@
 //   studio_frame        a step and a rendered frame with the interface (1333 x 600)
 //   studio_scene_frame  the same without the interface (the scene as a photo frames it)
 //   first_frame         start-up to the first rendered frame, in a fresh process-like studio
-//                       (the GL context and shaders are new each time)
+//                       (the GL context and shaders are new each time), each a later start of
+//                       the same user (same data folder); first_start_ms is the user's first
 //   hd_photo            shutter to file for a 2400 x 1080 photo: render multisampled, read back,
 //                       encode, write; first_ms is the first photo of a studio (its targets and
 //                       shader variants are new), median_ms and p95_ms the later ones
@@ -40,19 +41,28 @@ void studio_frame(benchmark::State& state) { run_frames(state, false); }
 void studio_scene_frame(benchmark::State& state) { run_frames(state, true); }
 
 void first_frame(benchmark::State& state) {
-    iteration_times times;
-    for (auto _ : state) {
+    // Warm starts, as a user's second one: the same data folder (the font check remembered there)
+    // and Mesa's shader cache filled by the first start, which is reported on its own. The clock
+    // stops at the first frame; the studio's teardown is not counted.
+    const bench_studio user;  // owns the folder (removed at the end); never started itself
+    auto start_and_draw = [&user](iteration_times& times, std::string& error) {
+        bench_studio s(user.folder());
         times.start();
-        {
-            bench_studio s;
-            if (!s.start(true)) return state.SkipWithError(s.error().c_str());
-            s.frame(false);
-            times.stop();
-            state.PauseTiming();
+        if (!s.start(true)) {
+            error = s.error();
+            return false;
         }
-        state.ResumeTiming();
-    }
+        s.frame(false);
+        times.stop();
+        return true;
+    };
+    std::string error;
+    iteration_times first, times;
+    if (!start_and_draw(first, error)) return state.SkipWithError(error.c_str());
+    for (auto _ : state)
+        if (!start_and_draw(times, error)) return state.SkipWithError(error.c_str());
     times.report(state);
+    state.counters["first_start_ms"] = first.percentile(0.5);
 }
 
 void hd_photo(benchmark::State& state) {

@@ -24,6 +24,8 @@ public:
         m_folder = std::filesystem::temp_directory_path() / ("lumetta-bench-" + std::to_string(rd()));
         std::filesystem::create_directories(m_folder);
     }
+    // A later start of the same user: `folder` is used as it stands and kept for the next start.
+    explicit bench_studio(std::filesystem::path folder) : m_folder(std::move(folder)), m_keep_folder(true) {}
     bench_studio(const bench_studio&) = delete;
     bench_studio& operator=(const bench_studio&) = delete;
 
@@ -33,7 +35,7 @@ public:
         m_view.reset();
         m_app.reset();
         std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
+        if (!m_keep_folder) std::filesystem::remove_all(m_folder, ec);
     }
 
     // False with error() saying why when the studio (or its view) could not start.
@@ -75,6 +77,7 @@ public:
 
 private:
     std::filesystem::path m_folder;
+    bool m_keep_folder = false;
     std::unique_ptr<studio_app> m_app;
     std::unique_ptr<studio_view> m_view;
     std::string m_error;

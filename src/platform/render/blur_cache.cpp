@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/render/gl_program.h"
+#include "platform/render/mipmap_maker.h"
 
 namespace lumetta {
 
@@ -61,7 +62,8 @@ float backdrop_blur_sigma(float blur_size) {
 blur_cache::blur_cache() = default;
 blur_cache::~blur_cache() = default;
 
-bool blur_cache::init(engine_log& log) {
+bool blur_cache::init(engine_log& log, mipmap_maker& mips) {
+    m_mips = &mips;
     m_program = gl_program::create(log, "backdrop_blur", blur_vertex, blur_fragment);
     if (!m_program) return false;
     m_u_direction = m_program->uniform("u_direction");
@@ -122,8 +124,7 @@ GLuint blur_cache::make(GLuint source_texture, glm::ivec2 source_size, float blu
     glUniform1f(m_u_lod, 0.0f);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    glBindTexture(GL_TEXTURE_2D, out);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    m_mips->make(out, size, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT);
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindVertexArray(0);
     // The scratch is as big as the picture (6 MB for a backdrop photo) and a blur is made once

@@ -18,6 +18,7 @@ namespace lumetta {
 
 class engine_log;
 class gl_program;
+class mipmap_maker;
 
 // Gaussian standard deviation, as a fraction of the picture's larger side, for a "_BlurSize".
 float backdrop_blur_sigma(float blur_size);
@@ -29,7 +30,8 @@ public:
     blur_cache(const blur_cache&) = delete;
     blur_cache& operator=(const blur_cache&) = delete;
 
-    bool init(engine_log& log);
+    // The copies' mipmaps are drawn by `mips`, which outlives the cache's textures.
+    bool init(engine_log& log, mipmap_maker& mips);
     // The blurred copy of `source` (its sRGB texture `source_texture`) for `blur_size` > 0; makes it
     // when missing. Leaves the framebuffer binding and viewport changed when it draws.
     // `width_texels`, when given, receives the copy's width.
@@ -50,6 +52,7 @@ private:
     GLuint make(GLuint source_texture, glm::ivec2 source_size, float blur_size, int& width);
 
     std::unique_ptr<gl_program> m_program;
+    mipmap_maker* m_mips = nullptr;
     GLint m_u_direction = -1, m_u_sigma = -1, m_u_lod = -1;
     GLuint m_fbo = 0, m_vao = 0, m_scratch = 0;
     glm::ivec2 m_scratch_size{0};

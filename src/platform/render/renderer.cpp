@@ -19,6 +19,7 @@
 #include "platform/render/light_block.h"
 #include "platform/render/line_batch.h"
 #include "platform/render/mesh_cache.h"
+#include "platform/render/mipmap_maker.h"
 #include "platform/render/post_chain.h"
 #include "platform/render/render_targets.h"
 #include "platform/render/scene_shaders.h"
@@ -65,7 +66,9 @@ struct draw_item {
     bool mirrored = false;
     bool receive_shadows = true;
     const material* mat = nullptr;
-    GLuint texture = 0;  // a backdrop's blurred copy; 0: the material's own texture
+    // What the draw samples: the material's texture (or white), a backdrop's blurred copy. Made
+    // before any camera draws, since an upload draws its mipmaps with its own GL state.
+    GLuint texture = 0;
     int texture_width = 0;  // texels across the texture drawn, for the backdrop's filter choice
     bool plain_filter = false;  // this camera: magnified or nearly, drawn without mipmaps
     aabb bounds;
@@ -136,6 +139,7 @@ struct renderer::impl {
     const shaded_program* lit_shadowed = nullptr;
     const shaded_program* lit_unshadowed = nullptr;
     mesh_cache meshes;
+    mipmap_maker mips;
     texture_cache textures;
     skin_cache skins;
     shadow_renderer shadows;
@@ -211,7 +215,12 @@ bool renderer::impl::init(engine_log& l, std::string& error) {
         error = "renderer: a scene shader failed to build (see the log)";
         return false;
     }
-    if (!skins.init(l) || !shadows.init(l) || !lines.init(l) || !blurs.init(l)) {
+    if (!mips.init(l)) {
+        error = "renderer: the mipmap shader failed to build (see the log)";
+        return false;
+    }
+    textures.init(mips);
+    if (!skins.init(l) || !shadows.init(l) || !lines.init(l) || !blurs.init(l, mips)) {
         error = "renderer: skinning, shadow or line shaders failed to build (see the log)";
         return false;
     }
@@ -301,6 +310,7 @@ void renderer::impl::release() {
     if (plain_sampler) glDeleteSamplers(1, &plain_sampler);
     scene_ubo = plain_sampler = 0;
     blurs.release();
+    mips.release();
     unlit.program.reset();
     lit_variants.clear();
     lit_shadowed = lit_unshadowed = nullptr;
@@ -360,6 +370,7 @@ void renderer::impl::prepare_draws(std::uint32_t shadow_layers) {
         d.mirrored = glm::determinant(glm::mat3(m.world)) < 0.0f;
         d.mat = m.source->materials.empty() ? &default_material : &m.source->materials[0];
         d.receive_shadows = m.source->receive_shadows;
+        d.texture = textures.get(d.mat->base_color_texture);
         // Backdrops blur; so does a lit surface whose material carries the blur property (a set's
         // own wall standing in for a backdrop).
         if (d.mat->base_color_texture &&
@@ -367,8 +378,7 @@ void renderer::impl::prepare_draws(std::uint32_t shadow_layers) {
             const float blur = d.mat->get_float("_BlurSize", 0.0f);
             d.texture_width = d.mat->base_color_texture->width;
             if (blur > 0.0f && std::isfinite(blur))
-                d.texture = blurs.get(d.mat->base_color_texture, textures.get(d.mat->base_color_texture), blur,
-                                      &d.texture_width);
+                d.texture = blurs.get(d.mat->base_color_texture, d.texture, blur, &d.texture_width);
         }
         d.bounds = transform_bounds(m.world, g->bounds);
         d.layer_bit = m.layer_bit;
@@ -404,6 +414,7 @@ void renderer::impl::prepare_draws(std::uint32_t shadow_layers) {
             d.mat = part.material >= 0 && static_cast<std::size_t>(part.material) < sm.materials.size()
                         ? &sm.materials[static_cast<std::size_t>(part.material)]
                         : &default_material;
+            d.texture = textures.get(d.mat->base_color_texture);
             d.bounds = part.world_bounds;
             d.layer_bit = s.layer_bit;
             draws.push_back(d);
@@ -457,12 +468,10 @@ void renderer::impl::draw_list(const draw_item* const* begin, const draw_item* c
             }
             glFrontFace(d->mirrored ? GL_CCW : GL_CW);
         }
-        // Uploads bind on the active unit: make that the base map's, never the shadow atlas's.
-        glActiveTexture(GL_TEXTURE0 + base_map_unit);
-        const GLuint tex = d->texture ? d->texture : textures.get(m.base_color_texture);
-        if (tex != bound_texture) {
-            glBindTexture(GL_TEXTURE_2D, tex);
-            bound_texture = tex;
+        if (d->texture != bound_texture) {
+            glActiveTexture(GL_TEXTURE0 + base_map_unit);
+            glBindTexture(GL_TEXTURE_2D, d->texture);
+            bound_texture = d->texture;
         }
         if (d->plain_filter != plain_bound) {
             glBindSampler(base_map_unit, d->plain_filter ? plain_sampler : 0);

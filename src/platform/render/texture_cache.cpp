@@ -3,11 +3,13 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/render/mipmap_maker.h"
+
 namespace lumetta {
 
 namespace {
 
-GLuint upload(const image_data& image) {
+GLuint upload(const image_data& image, mipmap_maker* mips) {
     const std::size_t row = static_cast<std::size_t>(image.width) * 4;
     std::vector<std::uint8_t> flipped(row * static_cast<std::size_t>(image.height));
     for (int y = 0; y < image.height; ++y)
@@ -19,7 +21,9 @@ GLuint upload(const image_data& image) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  flipped.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    if (mips) mips->make(t, {image.width, image.height}, GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE);
+    else glGenerateMipmap(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, t);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -57,7 +61,7 @@ GLuint texture_cache::get(const std::shared_ptr<const image_data>& image) {
     entry& e = m_entries[image.get()];
     e.source = image;
     if (usable(*image)) {
-        e.texture = upload(*image);
+        e.texture = upload(*image, m_mips);
         ++m_uploads;
     }
     return e.texture ? e.texture : white();

@@ -13,13 +13,19 @@
 
 namespace lumetta {
 
+class mipmap_maker;
+
 class texture_cache {
 public:
     texture_cache() = default;
     texture_cache(const texture_cache&) = delete;
     texture_cache& operator=(const texture_cache&) = delete;
 
-    // The image's texture; the white texture when there is none or it is unusable.
+    // Uploads fill their mipmaps with `mips` (which outlives the cache's textures).
+    void init(mipmap_maker& mips) { m_mips = &mips; }
+
+    // The image's texture; the white texture when there is none or it is unusable. An upload
+    // draws its mipmaps: the framebuffer, viewport, program and vertex array are then changed.
     GLuint get(const std::shared_ptr<const image_data>& image);
     GLuint white();
     void sweep();
@@ -32,6 +38,7 @@ private:
         GLuint texture = 0;
     };
     std::unordered_map<const image_data*, entry> m_entries;
+    mipmap_maker* m_mips = nullptr;
     GLuint m_white = 0;
     std::uint64_t m_uploads = 0;
 };
