@@ -1,52 +1,57 @@
 #include "platform/png_writer.h"
 
 #include <libdeflate.h>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
+
+#include "platform/deflate_join.h"
 
 namespace lumetta {
 
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// Per-thread scratch. A photo is several megabytes; allocating and faulting in fresh buffers and
-// a fresh compressor for every shot costs more than the filtering does.
+// The picture is cut into groups of rows, each filtered and compressed on its own, on as many
+// threads as the machine lets us have (a phone has few cores, and nothing else runs while a photo
+// is written), then joined into the one zlib stream PNG wants. A group starts with an empty
+// dictionary: at a megabyte of rows that costs about 0.1 % of the file. No buffer the size of the
+// whole picture is ever made besides the file.
 // ---------------------------------------------------------------------------------------------
+
+// Level 2 on SUB-filtered rows: on the studio's HD photo it writes a file a little smaller than
+// libpng's default (zlib level 6, adaptive filters) in a third of libdeflate level 6's time;
+// level 1 is 8 % larger, level 3 6 % smaller for 12 % more time.
+constexpr int compression_level = 2;
+constexpr std::size_t group_bytes = std::size_t{1} << 20;  // filtered bytes per group, about
+// Each thread holds a group's rows and a compressor (about 1.5 MB): four already make a photo's
+// encoding a small part of the shutter's time.
+constexpr unsigned max_threads = 4;
 
 struct compressor_deleter {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
+using compressor_ptr = std::unique_ptr<libdeflate_compressor, compressor_deleter>;
 
-struct scratch {
-    std::unique_ptr<libdeflate_compressor, compressor_deleter> compressor;
-    std::unique_ptr<std::uint8_t[]> filtered;  // uninitialised on purpose: every byte is written
-    std::size_t filtered_capacity = 0;
-    std::vector<std::uint8_t> rgb_row;         // one row with alpha dropped
-
-    std::uint8_t* filtered_buffer(std::size_t size) {
-        if (size > filtered_capacity) {
-            filtered.reset(new (std::nothrow) std::uint8_t[size]);
-            filtered_capacity = filtered ? size : 0;
-        }
-        return filtered.get();
-    }
-};
-
-// Filter buffers up to a working-size picture are kept for the next call; a larger one (an HD
-// photo, 7.8 MB) is freed after its call: photos that size are rare and memory is short.
-constexpr std::size_t kept_filter_bytes = (1333 * 3 + 1) * 600;
-
-// Level 1 is what makes this fast: on a 2400x1080 test picture level 2 saved 5 % of the size for
-// 60 % more time, which a user waiting for the shutter does not want.
-constexpr int compression_level = 1;
-
-scratch& thread_scratch() {
-    thread_local scratch s;
-    if (!s.compressor) s.compressor.reset(libdeflate_alloc_compressor(compression_level));
-    return s;
+unsigned usable_cores() {
+#if defined(__EMSCRIPTEN__)
+    return 1;
+#else
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+#endif
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -212,16 +217,98 @@ constexpr std::size_t max_chunk_size = 0x7FFFFFFF;
 
 enum class pixel_layout { rgb, rgba };
 
-std::vector<std::uint8_t> encode(const std::uint8_t* pixels, int width, int height, std::size_t stride_bytes,
-                                 bool rows_bottom_up, const std::vector<png_text>& texts, pixel_layout layout) {
-    const std::size_t in_pixel = layout == pixel_layout::rgba ? 4 : 3;
-    if (!pixels || width <= 0 || height <= 0) return {};
-    const auto w = static_cast<std::size_t>(width);
-    const auto h = static_cast<std::size_t>(height);
-    if (w > std::numeric_limits<std::size_t>::max() / in_pixel || stride_bytes < w * in_pixel) return {};
-    const std::size_t row_bytes = w * 3;
-    if (row_bytes + 1 > std::numeric_limits<std::size_t>::max() / h) return {};
-    const std::size_t filtered_size = (row_bytes + 1) * h;
+struct picture {
+    const std::uint8_t* pixels;
+    std::size_t width, height, stride;
+    bool bottom_up;
+    pixel_layout layout;
+};
+
+// One group of rows, filtered and compressed: a raw deflate stream that the next group's continues
+// (unless it is the last), with the Adler-32 of its filtered bytes.
+struct compressed_group {
+    std::unique_ptr<std::uint8_t[]> bytes;  // uninitialised on purpose: only what is written is touched
+    std::size_t size = 0;
+    std::size_t filtered_size = 0;
+    std::uint32_t adler = 1;
+    bool ok = false;
+};
+
+void compress_group(const picture& pic, std::size_t first_row, std::size_t rows, bool last, libdeflate_compressor* c,
+                    std::vector<std::uint8_t>& filtered, std::vector<std::uint8_t>& rgb_row, compressed_group& out) {
+    const std::size_t row_bytes = pic.width * 3;
+    out.filtered_size = (row_bytes + 1) * rows;
+    filtered.resize(out.filtered_size);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::size_t y = first_row + r;
+        const std::uint8_t* in = pic.pixels + (pic.bottom_up ? pic.height - 1 - y : y) * pic.stride;
+        if (pic.layout == pixel_layout::rgba) {
+            drop_alpha(in, rgb_row.data(), pic.width);
+            in = rgb_row.data();
+        }
+        filter_row_rgb(in, filtered.data() + r * (row_bytes + 1), row_bytes);
+    }
+    out.adler = libdeflate_adler32(1, filtered.data(), out.filtered_size);
+    // A photo's rows compress to a fifth or less: half their size is tried first, and only a
+    // group that does not fit pays for the full bound (about the raw size again).
+    const std::size_t full_bound = libdeflate_deflate_compress_bound(c, out.filtered_size) + deflate_continuation_bytes;
+    std::size_t bound = std::min(full_bound, out.filtered_size / 2 + 1024);
+    for (;;) {
+        out.bytes.reset(new (std::nothrow) std::uint8_t[bound]);
+        if (!out.bytes) return;
+        out.size = libdeflate_deflate_compress(c, filtered.data(), out.filtered_size, out.bytes.get(),
+                                               bound - deflate_continuation_bytes);
+        if (out.size || bound == full_bound) break;
+        bound = full_bound;
+    }
+    if (out.size && !last) out.size = deflate_make_continuable(out.bytes.get(), out.size);
+    out.ok = out.size != 0;
+}
+
+// Filters and compresses every group, on up to `threads` threads (this one among them).
+std::vector<compressed_group> compress_groups(const picture& pic, std::size_t group_rows, unsigned threads) {
+    const std::size_t groups = (pic.height + group_rows - 1) / group_rows;
+    std::vector<compressed_group> out(groups);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        // A few hundred kilobytes each, made per encode: kept between photos they would only
+        // add to the studio's memory.
+        const compressor_ptr c(libdeflate_alloc_compressor(compression_level));
+        if (!c) return;
+        std::vector<std::uint8_t> filtered, rgb_row(pic.layout == pixel_layout::rgba ? pic.width * 3 : 0);
+        for (std::size_t g; (g = next.fetch_add(1)) < groups;) {
+            const std::size_t first = g * group_rows;
+            compress_group(pic, first, std::min(group_rows, pic.height - first), g + 1 == groups, c.get(), filtered,
+                           rgb_row, out[g]);
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (unsigned i = 1; i < threads; ++i) helpers.emplace_back([&] {
+            try {
+                work();
+            } catch (const std::bad_alloc&) {
+                // the groups this thread had left stay not ok: the encode fails
+            }
+        });
+    } catch (const std::system_error&) {
+        // No more threads to be had: the ones there are (this one at least) do every group.
+    }
+    try {
+        work();
+    } catch (const std::bad_alloc&) {
+    }
+    for (std::thread& t : helpers) t.join();
+    return out;
+}
+
+std::vector<std::uint8_t> encode(const picture& pic, const std::vector<png_text>& texts) {
+    const std::size_t in_pixel = pic.layout == pixel_layout::rgba ? 4 : 3;
+    if (!pic.pixels || pic.width == 0 || pic.height == 0 || pic.width > 0x7FFFFFFF || pic.height > 0x7FFFFFFF)
+        return {};
+    if (pic.width > std::numeric_limits<std::size_t>::max() / in_pixel || pic.stride < pic.width * in_pixel) return {};
+    const std::size_t row_bytes = pic.width * 3;
+    if (row_bytes + 1 > std::numeric_limits<std::size_t>::max() / pic.height) return {};
 
     // Text chunks first: a bad keyword should fail before the expensive part.
     std::vector<std::vector<std::uint8_t>> bodies(texts.size());
@@ -234,36 +321,29 @@ std::vector<std::uint8_t> encode(const std::uint8_t* pixels, int width, int heig
         text_bytes += chunk_overhead + bodies[i].size();
     }
 
-    scratch& s = thread_scratch();
-    std::uint8_t* filtered = s.filtered_buffer(filtered_size);
-    if (!s.compressor || !filtered) return {};
-    if (layout == pixel_layout::rgba) s.rgb_row.resize(row_bytes);
+    const std::size_t group_rows = std::max<std::size_t>(1, group_bytes / (row_bytes + 1));
+    const std::size_t groups = (pic.height + group_rows - 1) / group_rows;
+    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>({groups, usable_cores(), max_threads}));
+    const std::vector<compressed_group> parts = compress_groups(pic, group_rows, threads);
 
-    for (std::size_t y = 0; y < h; ++y) {
-        std::size_t src_row = rows_bottom_up ? h - 1 - y : y;
-        const std::uint8_t* in = pixels + src_row * stride_bytes;
-        std::uint8_t* out = filtered + y * (row_bytes + 1);
-        if (layout == pixel_layout::rgba) {
-            drop_alpha(in, s.rgb_row.data(), w);
-            in = s.rgb_row.data();
-        }
-        filter_row_rgb(in, out, row_bytes);
+    std::size_t stream_bytes = 2 + 4;  // zlib header and Adler-32
+    std::uint32_t adler = 1;
+    for (const compressed_group& g : parts) {
+        if (!g.ok) return {};
+        stream_bytes += g.size;
+        adler = adler32_join(adler, g.adler, g.filtered_size);
     }
+    if (stream_bytes > max_chunk_size) return {};
 
-    // Compress straight into the file image so the compressed stream is never copied. A photo
-    // compresses to a fifth of its rows or less: a file of half their size is tried first, and
-    // only a picture that does not fit pays for the full bound (about the raw size again).
-    const std::size_t full_bound = libdeflate_zlib_compress_bound(s.compressor.get(), filtered_size);
-    std::size_t bound = std::min(full_bound, filtered_size / 2 + 1024);
-    const std::size_t idat_offset = sizeof png_signature + (chunk_overhead + 13) + text_bytes;
-    std::vector<std::uint8_t> file(idat_offset + chunk_overhead + bound + chunk_overhead);
+    std::vector<std::uint8_t> file(sizeof png_signature + (chunk_overhead + 13) + text_bytes + chunk_overhead +
+                                   stream_bytes + chunk_overhead);
     std::uint8_t* p = file.data();
     std::memcpy(p, png_signature, sizeof png_signature);
     p += sizeof png_signature;
 
     std::uint8_t ihdr[13];
-    put_u32(ihdr, static_cast<std::uint32_t>(width));
-    put_u32(ihdr + 4, static_cast<std::uint32_t>(height));
+    put_u32(ihdr, static_cast<std::uint32_t>(pic.width));
+    put_u32(ihdr + 4, static_cast<std::uint32_t>(pic.height));
     ihdr[8] = 8;   // bits per channel
     ihdr[9] = 2;   // truecolour
     ihdr[10] = 0;  // deflate
@@ -273,24 +353,17 @@ std::vector<std::uint8_t> encode(const std::uint8_t* pixels, int width, int heig
     for (std::size_t i = 0; i < bodies.size(); ++i)
         p = put_chunk(p, international[i] ? "iTXt" : "tEXt", bodies[i].data(), bodies[i].size());
 
-    std::size_t compressed = libdeflate_zlib_compress(s.compressor.get(), filtered, filtered_size, p + 8, bound);
-    if (compressed == 0 && bound < full_bound) {
-        const std::size_t offset = static_cast<std::size_t>(p - file.data());
-        bound = full_bound;
-        file.resize(idat_offset + chunk_overhead + bound + chunk_overhead);
-        p = file.data() + offset;
-        compressed = libdeflate_zlib_compress(s.compressor.get(), filtered, filtered_size, p + 8, bound);
+    std::uint8_t* stream = p + 8;
+    stream[0] = 0x78;  // deflate, 32 KB window
+    stream[1] = 0x5E;  // a fast level; the header's check bits make it divisible by 31
+    std::uint8_t* at = stream + 2;
+    for (const compressed_group& g : parts) {
+        std::memcpy(at, g.bytes.get(), g.size);
+        at += g.size;
     }
-    if (compressed == 0 || compressed > max_chunk_size) return {};
-    p = put_chunk(p, "IDAT", nullptr, compressed);
-    p = put_chunk(p, "IEND", nullptr, 0);
-    file.resize(static_cast<std::size_t>(p - file.data()));
-    if (s.filtered_capacity > kept_filter_bytes) {
-        s.filtered.reset();
-        s.filtered_capacity = 0;
-    }
-    // The bound is about the raw size; a photo compresses to a fraction of it.
-    file.shrink_to_fit();
+    put_u32(at, adler);
+    p = put_chunk(p, "IDAT", nullptr, stream_bytes);
+    put_chunk(p, "IEND", nullptr, 0);
     return file;
 }
 
@@ -299,8 +372,11 @@ std::vector<std::uint8_t> encode(const std::uint8_t* pixels, int width, int heig
 // An allocation failure on a huge picture is a failed encode, not an exception in the frame loop.
 std::vector<std::uint8_t> encode_png_rgb(const std::uint8_t* rgb, int width, int height, std::size_t stride_bytes,
                                          bool rows_bottom_up, const std::vector<png_text>& texts) {
+    if (width <= 0 || height <= 0) return {};
     try {
-        return encode(rgb, width, height, stride_bytes, rows_bottom_up, texts, pixel_layout::rgb);
+        return encode({rgb, static_cast<std::size_t>(width), static_cast<std::size_t>(height), stride_bytes,
+                       rows_bottom_up, pixel_layout::rgb},
+                      texts);
     } catch (const std::bad_alloc&) {
         return {};
     }
@@ -309,8 +385,11 @@ std::vector<std::uint8_t> encode_png_rgb(const std::uint8_t* rgb, int width, int
 std::vector<std::uint8_t> encode_png_rgba_as_rgb(const std::uint8_t* rgba, int width, int height,
                                                  std::size_t stride_bytes, bool rows_bottom_up,
                                                  const std::vector<png_text>& texts) {
+    if (width <= 0 || height <= 0) return {};
     try {
-        return encode(rgba, width, height, stride_bytes, rows_bottom_up, texts, pixel_layout::rgba);
+        return encode({rgba, static_cast<std::size_t>(width), static_cast<std::size_t>(height), stride_bytes,
+                       rows_bottom_up, pixel_layout::rgba},
+                      texts);
     } catch (const std::bad_alloc&) {
         return {};
     }

@@ -1,5 +1,5 @@
 // PNG encoding for photos and snapshots. Photos are opaque, so everything is written as 8-bit RGB:
-// SUB-filtered rows, one fast deflate pass. platform/files.h stores the result.
+// SUB-filtered rows, one fast deflate pass, on several threads. platform/files.h stores the result.
 #pragma once
 
 #include <cstddef>
@@ -21,8 +21,8 @@ struct png_text {
 // `rows_bottom_up` says the first row in memory is the bottom of the picture (GL read-back order);
 // the file is always written top-down. Returns the whole file, or an empty vector when the
 // arguments are unusable (null pixels, a non-positive size, a short stride, a bad keyword) or
-// memory runs out. Safe to call from several threads at once: each thread keeps its own compressor
-// and filter buffer, and keeps them for the next call (the filter buffer only up to a working-size picture).
+// memory runs out. A large picture is filtered and compressed in groups of rows on several threads;
+// no copy of the whole picture is made. Safe to call from several threads at once.
 std::vector<std::uint8_t> encode_png_rgb(const std::uint8_t* rgb, int width, int height,
                                          std::size_t stride_bytes, bool rows_bottom_up,
                                          const std::vector<png_text>& texts = {});

@@ -95,18 +95,21 @@ struct round_trip_case {
     int height;
     bool rgba_input;
     bool bottom_up;
+    bool smooth = false;  // shaded like a photo (compressed blocks) rather than random (stored ones)
 };
 
 std::string case_name(const testing::TestParamInfo<round_trip_case>& info) {
     const auto& c = info.param;
     return std::to_string(c.width) + "x" + std::to_string(c.height) + (c.rgba_input ? "_rgba" : "_rgb") +
-           (c.bottom_up ? "_bottom_up" : "_top_down");
+           (c.bottom_up ? "_bottom_up" : "_top_down") + (c.smooth ? "_smooth" : "_random");
 }
 
 class png_round_trip : public testing::TestWithParam<round_trip_case> {};
 
 // Random bytes make every SUB difference wrap around at some point; the padding between rows is
-// filled with a marker so that reading past a row's end shows up as a wrong pixel.
+// filled with a marker so that reading past a row's end shows up as a wrong pixel. Pictures of
+// more than a megabyte are compressed in groups of rows on several threads and joined: the joins
+// must decode to the exact pixels too.
 TEST_P(png_round_trip, every_pixel_decodes_to_its_input) {
     const auto c = GetParam();
     const std::size_t in_pixel = c.rgba_input ? 4 : 3;
@@ -114,7 +117,9 @@ TEST_P(png_round_trip, every_pixel_decodes_to_its_input) {
     std::vector<std::uint8_t> input(stride * c.height, 0xA5);
     std::mt19937 rng(static_cast<unsigned>(c.width * 131 + c.height));
     for (int y = 0; y < c.height; ++y)
-        for (std::size_t x = 0; x < c.width * in_pixel; ++x) input[y * stride + x] = static_cast<std::uint8_t>(rng());
+        for (std::size_t x = 0; x < c.width * in_pixel; ++x)
+            input[y * stride + x] = static_cast<std::uint8_t>(
+                c.smooth ? (x / in_pixel) * 255 / c.width + y / 7 + (x % in_pixel) * 40 + (rng() % 3) : rng());
 
     std::vector<std::uint8_t> png = c.rgba_input
         ? encode_png_rgba_as_rgb(input.data(), c.width, c.height, stride, c.bottom_up)
@@ -149,6 +154,12 @@ std::vector<round_trip_case> round_trip_cases() {
     for (auto [w, h] : {std::pair{1, 1}, {3, 5}, {257, 3}})
         for (bool rgba : {false, true})
             for (bool bottom_up : {false, true}) cases.push_back({w, h, rgba, bottom_up});
+    // Several groups of rows, an odd size; and rows longer than a group, one row a group.
+    for (bool smooth : {false, true}) {
+        cases.push_back({1501, 701, true, true, smooth});
+        cases.push_back({350001, 3, false, false, smooth});
+    }
+    cases.push_back({1501, 701, false, false, true});
     return cases;
 }
 
