@@ -129,6 +129,45 @@ TEST_F(camera_test, render_once_fills_the_target_even_for_a_disabled_camera) {
     EXPECT_EQ(snap.target->rendered_frames, 1u) << "once means once";
 }
 
+TEST_F(camera_test, a_subject_picture_draws_only_the_subject_lit_as_a_frame_lights_it_and_leaves_the_screen_alone) {
+    camera& screen_cam = add_camera({0, 0, 0});
+    screen_cam.clear_color = {0, 1, 0, 1};
+    camera& snap = add_camera({0, 0, 0});
+    snap.set_enabled(false);
+    snap.target = std::make_shared<render_texture>();
+    snap.target->width = 40;
+    snap.target->height = 20;
+    add_mesh(make_quad(20.0f, 20.0f), {0, 0, 6});  // a wall behind, not part of the subject
+    node* subject = scene->create_node("figure");
+    mesh_renderer& box = add_mesh(make_box({1.0f, 1.0f, 1.0f}), {0, 0, 3}, {20, 30, 0}, {0.9f, 0.5f, 0.3f, 1.0f});
+    box.owner().set_parent(subject);
+    add_light_at(light_type::spot, {1.5f, 1.0f, 0.0f}, {0, 0, 3}, 3.0f).spot_angle_deg = 60.0f;
+    add_light_at(light_type::directional, {0, 3, 0}, {0, 0, 3}, 0.5f);
+    const auto texel = [&](int x, int y) {
+        const std::uint8_t* p = &snap.target->rgba[(static_cast<std::size_t>(y) * 40 + static_cast<std::size_t>(x)) * 4];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+
+    // First, before the renderer has drawn any frame: the picture's lights are its own.
+    std::string error;
+    ASSERT_TRUE(gpu->render_subject(*scene, snap, *subject, error)) << error;
+    const std::vector<std::uint8_t> picture = snap.target->rgba;
+    const auto box_alone = texel(20, 10), beside = texel(2, 2);
+    snap.render_once_requested = true;
+    render();
+    const std::vector<std::uint8_t> screen = pixels;
+    const auto box_in_frame = texel(20, 10), wall_in_frame = texel(2, 2);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(box_alone[c], box_in_frame[c], 3) << "channel " << c;
+    EXPECT_GT(box_alone[0], 60);
+    EXPECT_EQ(beside, (std::array<int, 3>{0, 0, 0})) << "the wall is not the subject";
+    EXPECT_GT(wall_in_frame[0], 10);
+
+    // Again after a frame: the same picture, and the screen keeps the frame it had.
+    ASSERT_TRUE(gpu->render_subject(*scene, snap, *subject, error)) << error;
+    EXPECT_EQ(snap.target->rgba, picture);
+    EXPECT_EQ(gpu->read_screen_rgba(), screen);
+}
+
 TEST_F(camera_test, only_running_components_on_active_nodes_outside_templates_are_drawn) {
     add_camera({0, 0, 0});
     mesh_renderer& m = marker({0, 0, 3}, {1, 0, 0, 1});

@@ -820,21 +820,23 @@ bool renderer::render_subject(world& w, camera& cam, const node& subject, std::s
     s.prepare_draws(0);  // no casters: no shadow map is drawn for a picture
     s.skin_key_salt = 0;
 
-    // The frame's block stays as it is (its shadow matrices are only written when maps move).
-    scene_block block = s.block;
+    // The picture's lights go into the block for this draw only: the frame's block comes back
+    // afterwards (its shadow matrices are only written when maps move). The shader variant is
+    // chosen from the block, so it must hold the picture's lights first.
+    const scene_block frame_block = s.block;
     const std::size_t light_count = std::min<std::size_t>(s.light_items.size(), max_lights);
-    block.ambient = glm::vec4(srgb_to_linear(glm::clamp(glm::vec3(w.ambient_color), 0.0f, 16.0f)),
-                              static_cast<float>(light_count));
+    s.block.ambient = glm::vec4(srgb_to_linear(glm::clamp(glm::vec3(w.ambient_color), 0.0f, 16.0f)),
+                                static_cast<float>(light_count));
     for (std::size_t i = 0; i < light_count; ++i) {
         const light_item& l = s.light_items[i];
         const glm::vec3 forward = glm::vec3(l.world * glm::vec4(0, 0, 1, 0));
         const glm::vec3 direction = glm::length(forward) > 1e-8f ? glm::normalize(forward) : glm::vec3(0, 0, 1);
-        block.lights[i] = pack_light(*l.source, glm::vec3(l.world[3]), direction, light_shadow_slot{});
+        s.block.lights[i] = pack_light(*l.source, glm::vec3(l.world[3]), direction, light_shadow_slot{});
     }
     const shaded_program* lit = s.lit_variant(light_count, false);
     s.lit_shadowed = s.lit_unshadowed = lit ? lit : &s.unlit;
     glBindBuffer(GL_UNIFORM_BUFFER, s.scene_ubo);
-    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(scene_block), &block);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(scene_block), &s.block);
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
 
     bool drawn = false;
@@ -861,6 +863,7 @@ bool renderer::render_subject(world& w, camera& cam, const node& subject, std::s
         error = "cannot make a " + std::to_string(size.x) + "x" + std::to_string(size.y) + " picture target";
     }
     // The frame's own block goes back for whatever draws before the next frame.
+    s.block = frame_block;
     glBindBuffer(GL_UNIFORM_BUFFER, s.scene_ubo);
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(scene_block), &s.block);
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
