@@ -85,10 +85,14 @@ GLuint blur_cache::make(GLuint source_texture, glm::ivec2 source_size, float blu
     const float sigma = std::max(sigma_src / static_cast<float>(1 << level), 0.3f);
     width = size.x;
 
-    auto storage = [](GLuint t, glm::ivec2 s, bool mipmaps) {
+    // The copy is kept for as long as the backdrop shows: 8-bit sRGB like its source picture, half
+    // the size of half floats, and a blur of an 8-bit picture holds no finer steps than it. The
+    // scratch, gone after the blur, keeps the first pass's sum in half floats.
+    auto storage = [](GLuint t, glm::ivec2 s, bool kept) {
         glBindTexture(GL_TEXTURE_2D, t);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, s.x, s.y, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+        if (kept) glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, s.x, s.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, s.x, s.y, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, kept ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -122,9 +126,12 @@ GLuint blur_cache::make(GLuint source_texture, glm::ivec2 source_size, float blu
     glBindTexture(GL_TEXTURE_2D, m_scratch);
     glUniform2f(m_u_direction, 0.0f, 1.0f / static_cast<float>(size.y));
     glUniform1f(m_u_lod, 0.0f);
+    // Desktop GL encodes writes to an sRGB texture only when asked; ES always does.
+    if (gl_is_desktop()) glEnable(GL_FRAMEBUFFER_SRGB);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (gl_is_desktop()) glDisable(GL_FRAMEBUFFER_SRGB);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    m_mips->make(out, size, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT);
+    m_mips->make(out, size, GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE);
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindVertexArray(0);
     // The scratch is as big as the picture (6 MB for a backdrop photo) and a blur is made once
