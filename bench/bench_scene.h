@@ -31,6 +31,9 @@ enum effect_bits : unsigned {
     // Not in fx_all: a bloom strong and wide enough that a change to the bloom passes shows in the
     // picture (the studio-like one above changes this set by only a few 255ths).
     fx_strong_bloom = 32,
+    // Not in fx_all either: a wide-open lens, so the backdrop and the floor's far end blur by many
+    // pixels and the gather's disc shape shows (the studio-like one above blurs by only a few).
+    fx_strong_depth = 64,
 };
 
 struct bench_scene {
@@ -84,6 +87,12 @@ struct bench_scene {
         if (effects & fx_depth) {
             p.depth.emplace();
             p.depth->set_focus_distance(3.2f);
+        }
+        if (effects & fx_strong_depth) {
+            p.depth.emplace();
+            p.depth->set_focus_distance(3.2f);
+            p.depth->set_focal_length(85.0f);
+            p.depth->set_aperture(1.4f);
         }
         if (effects & fx_white) {
             p.white.emplace();

@@ -1,9 +1,10 @@
 // Reference frames for changes that must not change the look, and the difference between two sets.
 //
 //   look_frames write DIR            the benchmark scene with no effect, each effect alone, all
-//                                    five, and a strong wide bloom (bloom_strong, where a change to
-//                                    the bloom passes shows), after a fixed run of idle frames, as
-//                                    DIR/<case>.png
+//                                    five, a strong wide bloom (bloom_strong, where a change to
+//                                    the bloom passes shows) and a wide-open lens (depth_strong,
+//                                    where the depth of field's disc shows), after a fixed run of
+//                                    idle frames, as DIR/<case>.png
 //   look_frames compare OLD NEW OUT  for every PNG in OLD that NEW has too: the largest and mean
 //                                    channel difference and the share of pixels off by more than
 //                                    2/255, and OUT/<case>.png, the difference scaled x8 (black:
@@ -27,6 +28,7 @@ namespace {
 const std::vector<std::pair<std::string, unsigned>> cases = {
     {"no_effect", 0}, {"color", fx_color}, {"bloom", fx_bloom}, {"depth", fx_depth},
     {"white", fx_white}, {"vignette", fx_vignette}, {"all_effects", fx_all}, {"bloom_strong", fx_strong_bloom},
+    {"depth_strong", fx_strong_depth},
 };
 
 int write_frames(const std::filesystem::path& dir) {
