@@ -50,17 +50,18 @@ void studio_view::render(bool scene_only) {
     m_app.services().render.frame_drawn(res);
 }
 
-bool studio_view::capture(bool scene_only, std::vector<std::uint8_t>& rgba_bottom_up, glm::ivec2& size,
-                          std::string& error) {
-    if (scene_only) {
-        // A photo is worth the anti-aliasing (about twice a frame's cost); the live view is not.
-        size = m_app.services().screen.resolution();
-        const int samples = m_renderer->msaa_samples();
-        m_renderer->set_msaa_samples(photo_msaa_samples);
-        const bool ok = m_renderer->render_photo(m_app.scene(), size, rgba_bottom_up, error);
-        m_renderer->set_msaa_samples(samples);
-        return ok;
-    }
+bool studio_view::capture_scene(const render_services::scene_taker& take, std::string& error) {
+    // A photo is worth the anti-aliasing (about twice a frame's cost); the live view is not.
+    const glm::ivec2 size = m_app.services().screen.resolution();
+    const int samples = m_renderer->msaa_samples();
+    m_renderer->set_msaa_samples(photo_msaa_samples);
+    const bool ok = m_renderer->render_photo(
+        m_app.scene(), size, [&](const renderer::rows_reader& rows) { return take(size, rows, error); }, error);
+    m_renderer->set_msaa_samples(samples);
+    return ok;
+}
+
+bool studio_view::capture_screen(std::vector<std::uint8_t>& rgba_bottom_up, glm::ivec2& size, std::string& error) {
     render(false);
     size = m_renderer->screen_size();
     rgba_bottom_up = m_renderer->read_screen_rgba();
@@ -97,13 +98,13 @@ void studio_view::install_render_services(engine& e, std::function<studio_view*(
     };
     render_services& r = e.render;
     r.draws_every_frame = draws_every_frame;
-    r.capture_scene = [need](std::vector<std::uint8_t>& rgba, glm::ivec2& size, std::string& error) {
+    r.capture_scene = [need](const render_services::scene_taker& take, std::string& error) {
         studio_view* v = need(error);
-        return v && v->capture(true, rgba, size, error);
+        return v && v->capture_scene(take, error);
     };
     r.capture_screen = [need](std::vector<std::uint8_t>& rgba, glm::ivec2& size, std::string& error) {
         studio_view* v = need(error);
-        return v && v->capture(false, rgba, size, error);
+        return v && v->capture_screen(rgba, size, error);
     };
     r.render_camera_now = [need](camera& cam, std::string& error) {
         studio_view* v = need(error);
@@ -158,7 +159,11 @@ bool studio_view::shot(const std::filesystem::path&, bool, std::string& error) {
 }
 unsigned int studio_view::framebuffer() const { return 0; }
 glm::ivec2 studio_view::size() const { return {0, 0}; }
-bool studio_view::capture(bool, std::vector<std::uint8_t>&, glm::ivec2&, std::string& error) {
+bool studio_view::capture_screen(std::vector<std::uint8_t>&, glm::ivec2&, std::string& error) {
+    error = "this build has no renderer";
+    return false;
+}
+bool studio_view::capture_scene(const render_services::scene_taker&, std::string& error) {
     error = "this build has no renderer";
     return false;
 }

@@ -11,6 +11,8 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/engine.h"
+
 namespace lumetta {
 
 class camera;
@@ -35,9 +37,11 @@ public:
     void render(bool scene_only = false);
     // Renders the current frame (with the interface unless scene_only) and writes it as a PNG.
     bool shot(const std::filesystem::path& file, bool scene_only, std::string& error);
-    // Renders the current frame and reads it back, RGBA8 rows bottom-up: the scene alone when
-    // scene_only (a photo, anti-aliased), else the screen as shown.
-    bool capture(bool scene_only, std::vector<std::uint8_t>& rgba_bottom_up, glm::ivec2& size, std::string& error);
+    // Renders the current frame with the interface and reads it back, RGBA8 rows bottom-up.
+    bool capture_screen(std::vector<std::uint8_t>& rgba_bottom_up, glm::ivec2& size, std::string& error);
+    // Renders the scene alone at the current resolution, anti-aliased (a photo), and hands it to
+    // `take` while it lasts.
+    bool capture_scene(const render_services::scene_taker& take, std::string& error);
     // Renders one camera into its render target now.
     bool render_camera_now(camera& cam, std::string& error);
     bool render_subject_now(camera& cam, const node& subject, std::string& error);

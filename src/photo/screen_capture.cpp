@@ -30,7 +30,22 @@ std::vector<std::uint8_t> capture_png(const render_services::capture_fn& capture
 }  // namespace
 
 std::vector<std::uint8_t> capture_scene_png(engine& e, glm::ivec2& size, std::string& error) {
-    return capture_png(e.render.capture_scene, size, error);
+    if (!e.render.capture_scene) {
+        error = "this program draws no picture";
+        return {};
+    }
+    std::vector<std::uint8_t> png;
+    // Encoded while the renderer reads it out a group of rows at a time: a photo is never in
+    // memory whole, only its file is.
+    const auto take = [&](glm::ivec2 picture, const render_services::rows_fn& rows, std::string& why) {
+        size = picture;
+        png = encode_png_rgba_rows_as_rgb(picture.x, picture.y, true, rows);
+        if (png.empty())
+            why = "PNG encoding of a " + std::to_string(picture.x) + "x" + std::to_string(picture.y) + " picture failed";
+        return !png.empty();
+    };
+    if (!e.render.capture_scene(take, error)) png.clear();
+    return png;
 }
 
 std::filesystem::path screenshot_path(const engine& e, const std::filesystem::path& file) {

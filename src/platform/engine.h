@@ -74,10 +74,17 @@ struct input_state {
 // without a renderer leaves the functions empty, and whoever needs a picture reports that.
 struct render_services {
     // Renders the current frame at the current resolution and reads it back as RGBA8 rows
-    // bottom-up: the scene alone (photos), or the screen as shown with the interface over it.
+    // bottom-up: the screen as shown with the interface over it.
     using capture_fn = std::function<bool(std::vector<std::uint8_t>& rgba_bottom_up, glm::ivec2& size, std::string& error)>;
-    capture_fn capture_scene;
     capture_fn capture_screen;
+    // Rows of a picture being read out of the renderer: `count` rows from row `first` (counted from
+    // the top) into `out`, RGBA8, width * 4 bytes a row, the last of them first (GL's order).
+    using rows_fn = std::function<bool(int first, int count, std::uint8_t* out)>;
+    // What is done with a scene picture while it lasts: it is gone once this returns.
+    using scene_taker = std::function<bool(glm::ivec2 size, const rows_fn& rows, std::string& error)>;
+    // Renders the scene alone at the current resolution (a photo) and hands it to `take`, which
+    // reads its rows a group at a time: a photo is never read back whole.
+    std::function<bool(const scene_taker& take, std::string& error)> capture_scene;
     // Renders one camera into its render target now; the target's pixels are filled on success.
     std::function<bool(camera& cam, std::string& error)> render_camera_now;
     // Renders what is under `subject` alone through the camera into its render target now (no

@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -218,10 +221,20 @@ constexpr std::size_t max_chunk_size = 0x7FFFFFFF;
 enum class pixel_layout { rgb, rgba };
 
 struct picture {
-    const std::uint8_t* pixels;
+    const std::uint8_t* pixels;  // null when the rows come from `rows`
     std::size_t width, height, stride;
     bool bottom_up;
     pixel_layout layout;
+    const png_rgba_rows* rows = nullptr;
+};
+
+// Where a group's rows are: row r of the group at base + r * stride, or counted from the end.
+struct group_rows_at {
+    const std::uint8_t* base;
+    std::size_t stride;
+    bool bottom_up;
+    std::size_t count;
+    const std::uint8_t* row(std::size_t r) const { return base + (bottom_up ? count - 1 - r : r) * stride; }
 };
 
 // One group of rows, filtered and compressed: a raw deflate stream that the next group's continues
@@ -234,21 +247,22 @@ struct compressed_group {
     bool ok = false;
 };
 
-void compress_group(const picture& pic, std::size_t first_row, std::size_t rows, bool last, libdeflate_compressor* c,
-                    std::vector<std::uint8_t>& filtered, std::vector<std::uint8_t>& rgb_row, compressed_group& out) {
+// Filters the group's rows into `filtered` (which may be the rows' own RGBA buffer: a filtered row
+// is shorter than a pixel row and each row is copied out before its place is written) and
+// compresses them.
+void compress_group(const picture& pic, const group_rows_at& in_rows, bool last, libdeflate_compressor* c,
+                    std::uint8_t* filtered, std::vector<std::uint8_t>& rgb_row, compressed_group& out) {
     const std::size_t row_bytes = pic.width * 3;
-    out.filtered_size = (row_bytes + 1) * rows;
-    filtered.resize(out.filtered_size);
-    for (std::size_t r = 0; r < rows; ++r) {
-        const std::size_t y = first_row + r;
-        const std::uint8_t* in = pic.pixels + (pic.bottom_up ? pic.height - 1 - y : y) * pic.stride;
+    out.filtered_size = (row_bytes + 1) * in_rows.count;
+    for (std::size_t r = 0; r < in_rows.count; ++r) {
+        const std::uint8_t* in = in_rows.row(r);
         if (pic.layout == pixel_layout::rgba) {
             drop_alpha(in, rgb_row.data(), pic.width);
             in = rgb_row.data();
         }
-        filter_row_rgb(in, filtered.data() + r * (row_bytes + 1), row_bytes);
+        filter_row_rgb(in, filtered + r * (row_bytes + 1), row_bytes);
     }
-    out.adler = libdeflate_adler32(1, filtered.data(), out.filtered_size);
+    out.adler = libdeflate_adler32(1, filtered, out.filtered_size);
     // A photo's rows compress to a fifth or less: half their size is tried first, and only a
     // group that does not fit pays for the full bound (about the raw size again).
     const std::size_t full_bound = libdeflate_deflate_compress_bound(c, out.filtered_size) + deflate_continuation_bytes;
@@ -256,7 +270,7 @@ void compress_group(const picture& pic, std::size_t first_row, std::size_t rows,
     for (;;) {
         out.bytes.reset(new (std::nothrow) std::uint8_t[bound]);
         if (!out.bytes) return;
-        out.size = libdeflate_deflate_compress(c, filtered.data(), out.filtered_size, out.bytes.get(),
+        out.size = libdeflate_deflate_compress(c, filtered, out.filtered_size, out.bytes.get(),
                                                bound - deflate_continuation_bytes);
         if (out.size || bound == full_bound) break;
         bound = full_bound;
@@ -265,35 +279,72 @@ void compress_group(const picture& pic, std::size_t first_row, std::size_t rows,
     out.ok = out.size != 0;
 }
 
-// Filters and compresses every group, on up to `threads` threads (this one among them).
+// One thread's part: its compressor (a few hundred kilobytes, made per encode: kept between photos
+// it would only add to the studio's memory) and row buffers.
+struct group_worker {
+    const picture& pic;
+    compressor_ptr compressor{libdeflate_alloc_compressor(compression_level)};
+    std::vector<std::uint8_t> filtered, rgb_row, swap_row;
+
+    explicit group_worker(const picture& p) : pic(p), rgb_row(p.layout == pixel_layout::rgba ? p.width * 3 : 0) {}
+    // `buffer`: the group's own RGBA rows, filtered where they are.
+    void run(group_rows_at rows, std::uint8_t* buffer, bool last, compressed_group& out) {
+        if (!compressor) return;
+        std::uint8_t* into = buffer;
+        if (!into) {
+            filtered.resize((pic.width * 3 + 1) * rows.count);
+            into = filtered.data();
+        } else if (rows.bottom_up) {
+            // Filtered in place from the top row down, so the top row must come first.
+            const std::size_t row_bytes = pic.width * 4;
+            swap_row.resize(row_bytes);
+            for (std::size_t r = 0; r < rows.count / 2; ++r) {
+                std::uint8_t* a = buffer + r * rows.stride;
+                std::uint8_t* b = buffer + (rows.count - 1 - r) * rows.stride;
+                std::memcpy(swap_row.data(), a, row_bytes);
+                std::memcpy(a, b, row_bytes);
+                std::memcpy(b, swap_row.data(), row_bytes);
+            }
+            rows.bottom_up = false;
+        }
+        compress_group(pic, rows, last, compressor.get(), into, rgb_row, out);
+    }
+};
+
+// Starts `threads - 1` helpers running `work` (fewer when no more threads are to be had) and
+// returns them; the calling thread is the last worker.
+template <class Work> std::vector<std::thread> start_helpers(unsigned threads, Work& work) {
+    std::vector<std::thread> helpers;
+    try {
+        for (unsigned i = 1; i < threads; ++i) helpers.emplace_back([&work] {
+            try {
+                work();
+            } catch (const std::bad_alloc&) {
+                // the groups this thread had stay not ok: the encode fails
+            }
+        });
+    } catch (const std::system_error&) {
+        // No more threads: the ones there are (this one at least) do every group.
+    }
+    return helpers;
+}
+
+// Filters and compresses every group of a picture in memory, on up to `threads` threads.
 std::vector<compressed_group> compress_groups(const picture& pic, std::size_t group_rows, unsigned threads) {
     const std::size_t groups = (pic.height + group_rows - 1) / group_rows;
     std::vector<compressed_group> out(groups);
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        // A few hundred kilobytes each, made per encode: kept between photos they would only
-        // add to the studio's memory.
-        const compressor_ptr c(libdeflate_alloc_compressor(compression_level));
-        if (!c) return;
-        std::vector<std::uint8_t> filtered, rgb_row(pic.layout == pixel_layout::rgba ? pic.width * 3 : 0);
+        group_worker w(pic);
         for (std::size_t g; (g = next.fetch_add(1)) < groups;) {
-            const std::size_t first = g * group_rows;
-            compress_group(pic, first, std::min(group_rows, pic.height - first), g + 1 == groups, c.get(), filtered,
-                           rgb_row, out[g]);
+            const std::size_t first = g * group_rows, count = std::min(group_rows, pic.height - first);
+            // Group rows counted from the picture's top; bottom-up memory holds them from its end.
+            const std::size_t first_in_memory = pic.bottom_up ? pic.height - first - count : first;
+            w.run({pic.pixels + first_in_memory * pic.stride, pic.stride, pic.bottom_up, count}, nullptr,
+                  g + 1 == groups, out[g]);
         }
     };
-    std::vector<std::thread> helpers;
-    try {
-        for (unsigned i = 1; i < threads; ++i) helpers.emplace_back([&] {
-            try {
-                work();
-            } catch (const std::bad_alloc&) {
-                // the groups this thread had left stay not ok: the encode fails
-            }
-        });
-    } catch (const std::system_error&) {
-        // No more threads to be had: the ones there are (this one at least) do every group.
-    }
+    std::vector<std::thread> helpers = start_helpers(threads, work);
     try {
         work();
     } catch (const std::bad_alloc&) {
@@ -302,9 +353,76 @@ std::vector<compressed_group> compress_groups(const picture& pic, std::size_t gr
     return out;
 }
 
+// The same for a picture read a group at a time: this thread fetches each group into a buffer of
+// its own while the others compress, with no more groups fetched and not yet done than there are
+// threads, so the whole picture is never in memory at once.
+std::vector<compressed_group> compress_groups_as_read(const picture& pic, std::size_t group_rows, unsigned threads) {
+    const std::size_t groups = (pic.height + group_rows - 1) / group_rows;
+    const std::size_t row_stride = pic.width * 4;
+    std::vector<compressed_group> out(groups);
+    struct fetched {
+        std::size_t group;
+        std::size_t count;
+        std::unique_ptr<std::uint8_t[]> rows;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<fetched> ready;
+    std::size_t in_flight = 0;
+    bool all_fetched = false;
+    // Runs one ready group with the lock released; false when there was none.
+    auto run_one = [&](group_worker& w, std::unique_lock<std::mutex>& lock) {
+        if (ready.empty()) return false;
+        fetched f = std::move(ready.front());
+        ready.pop_front();
+        lock.unlock();
+        w.run({f.rows.get(), row_stride, pic.bottom_up, f.count}, f.rows.get(), f.group + 1 == groups, out[f.group]);
+        f.rows.reset();
+        lock.lock();
+        --in_flight;
+        changed.notify_all();
+        return true;
+    };
+    auto work = [&] {
+        group_worker w(pic);
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            if (run_one(w, lock)) continue;
+            if (all_fetched) return;
+            changed.wait(lock);
+        }
+    };
+    std::vector<std::thread> helpers = start_helpers(threads, work);
+    {
+        group_worker w(pic);
+        const std::size_t limit = std::max<std::size_t>(1, helpers.size() + 1);
+        std::unique_lock<std::mutex> lock(mutex);
+        for (std::size_t g = 0; g < groups; ++g) {
+            // With enough groups on their way, help with them rather than fetch more.
+            while (in_flight >= limit)
+                if (!run_one(w, lock)) changed.wait(lock);
+            lock.unlock();
+            const std::size_t first = g * group_rows, count = std::min(group_rows, pic.height - first);
+            fetched f{g, count, std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[count * row_stride])};
+            const bool got = f.rows && (*pic.rows)(static_cast<int>(first), static_cast<int>(count), f.rows.get());
+            lock.lock();
+            if (!got) break;  // this group and those after it stay not ok
+            ready.push_back(std::move(f));
+            ++in_flight;
+            changed.notify_all();
+        }
+        all_fetched = true;
+        changed.notify_all();
+        while (run_one(w, lock)) {
+        }
+    }
+    for (std::thread& t : helpers) t.join();
+    return out;
+}
+
 std::vector<std::uint8_t> encode(const picture& pic, const std::vector<png_text>& texts) {
     const std::size_t in_pixel = pic.layout == pixel_layout::rgba ? 4 : 3;
-    if (!pic.pixels || pic.width == 0 || pic.height == 0 || pic.width > 0x7FFFFFFF || pic.height > 0x7FFFFFFF)
+    if ((!pic.pixels && !(pic.rows && *pic.rows)) || pic.width == 0 || pic.height == 0 || pic.width > 0x7FFFFFFF || pic.height > 0x7FFFFFFF)
         return {};
     if (pic.width > std::numeric_limits<std::size_t>::max() / in_pixel || pic.stride < pic.width * in_pixel) return {};
     const std::size_t row_bytes = pic.width * 3;
@@ -324,7 +442,8 @@ std::vector<std::uint8_t> encode(const picture& pic, const std::vector<png_text>
     const std::size_t group_rows = std::max<std::size_t>(1, group_bytes / (row_bytes + 1));
     const std::size_t groups = (pic.height + group_rows - 1) / group_rows;
     const unsigned threads = static_cast<unsigned>(std::min<std::size_t>({groups, usable_cores(), max_threads}));
-    const std::vector<compressed_group> parts = compress_groups(pic, group_rows, threads);
+    const std::vector<compressed_group> parts =
+        pic.pixels ? compress_groups(pic, group_rows, threads) : compress_groups_as_read(pic, group_rows, threads);
 
     std::size_t stream_bytes = 2 + 4;  // zlib header and Adler-32
     std::uint32_t adler = 1;
@@ -390,6 +509,19 @@ std::vector<std::uint8_t> encode_png_rgba_as_rgb(const std::uint8_t* rgba, int w
         return encode({rgba, static_cast<std::size_t>(width), static_cast<std::size_t>(height), stride_bytes,
                        rows_bottom_up, pixel_layout::rgba},
                       texts);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+std::vector<std::uint8_t> encode_png_rgba_rows_as_rgb(int width, int height, bool rows_bottom_up,
+                                                      const png_rgba_rows& rows, const std::vector<png_text>& texts) {
+    if (width <= 0 || height <= 0) return {};
+    try {
+        picture pic{nullptr, static_cast<std::size_t>(width), static_cast<std::size_t>(height),
+                    static_cast<std::size_t>(width) * 4, rows_bottom_up, pixel_layout::rgba};
+        pic.rows = &rows;
+        return encode(pic, texts);
     } catch (const std::bad_alloc&) {
         return {};
     }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,17 @@ std::vector<std::uint8_t> encode_png_rgb(const std::uint8_t* rgb, int width, int
 std::vector<std::uint8_t> encode_png_rgba_as_rgb(const std::uint8_t* rgba, int width, int height,
                                                  std::size_t stride_bytes, bool rows_bottom_up,
                                                  const std::vector<png_text>& texts = {});
+
+// Rows of a picture that is never in memory as a whole (a photo read out of the renderer a group of
+// rows at a time): fills `count` rows from row `first` (counted from the top) into `out`, RGBA8,
+// width * 4 bytes a row, the last of them first when the picture's rows are bottom-up. Called on
+// the encoding thread only, from the top of the picture down; false stops the encoding.
+using png_rgba_rows = std::function<bool(int first, int count, std::uint8_t* out)>;
+
+// The same for a picture handed over by `rows`, a group of rows at a time while earlier groups are
+// compressed; only a few groups are in memory at once.
+std::vector<std::uint8_t> encode_png_rgba_rows_as_rgb(int width, int height, bool rows_bottom_up,
+                                                      const png_rgba_rows& rows,
+                                                      const std::vector<png_text>& texts = {});
 
 }  // namespace lumetta

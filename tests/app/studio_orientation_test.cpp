@@ -34,10 +34,15 @@ struct studio_orientation : testing::running_studio {
     }
     std::vector<float> scene_luma(studio_view& view) {
         std::vector<std::uint8_t> rgba;
-        glm::ivec2 size;
         std::string error;
-        EXPECT_TRUE(view.capture(true, rgba, size, error)) << error;
-        m_width = size.x;
+        EXPECT_TRUE(view.capture_scene(
+            [&](glm::ivec2 size, const render_services::rows_fn& rows, std::string&) {
+                m_width = size.x;
+                rgba.resize(static_cast<std::size_t>(size.x) * size.y * 4);
+                return rows(0, size.y, rgba.data());  // row order does not matter here
+            },
+            error))
+            << error;
         std::vector<float> luma(rgba.size() / 4);
         for (std::size_t i = 0; i < luma.size(); ++i)
             luma[i] = 0.2126f * rgba[4 * i] + 0.7152f * rgba[4 * i + 1] + 0.0722f * rgba[4 * i + 2];

@@ -40,7 +40,7 @@ photo_studio::photo_studio(photo_studio_options options) {
     if (!started) return;
 
     render_services& r = app->services().render;
-    r.capture_scene = [this](std::vector<std::uint8_t>& rgba, glm::ivec2& size, std::string& error) {
+    r.capture_scene = [this](const render_services::scene_taker& take, std::string& error) {
         capture_record c;
         c.resolution = resolution();
         c.controls_shown = controls().active_in_hierarchy();
@@ -51,9 +51,12 @@ photo_studio::photo_studio(photo_studio_options options) {
             error = "the stand-in renderer was told to fail";
             return false;
         }
-        size = c.resolution;
-        rgba.assign(static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * 4, 128);
-        return true;
+        const glm::ivec2 size = c.resolution;
+        const render_services::rows_fn grey = [size](int, int count, std::uint8_t* out) {
+            std::fill(out, out + static_cast<std::size_t>(count) * size.x * 4, std::uint8_t{128});
+            return true;
+        };
+        return take(size, grey, error);
     };
     r.capture_screen = [this](std::vector<std::uint8_t>& rgba, glm::ivec2& size, std::string&) {
         ++screen_captures;

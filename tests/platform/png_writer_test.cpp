@@ -96,12 +96,24 @@ struct round_trip_case {
     bool rgba_input;
     bool bottom_up;
     bool smooth = false;  // shaded like a photo (compressed blocks) rather than random (stored ones)
+    bool from_reader = false;  // RGBA handed over a group of rows at a time, as a photo is read out
 };
+
+// Hands over rows as the renderer does: packed, the group's last row first when bottom-up.
+png_rgba_rows reader_of(const std::vector<std::uint8_t>& input, int width, int height, std::size_t stride, bool bottom_up) {
+    return [&input, width, height, stride, bottom_up](int first, int count, std::uint8_t* out) {
+        for (int r = 0; r < count; ++r) {
+            const int y = bottom_up ? height - first - count + r : first + r;  // memory order
+            std::memcpy(out + static_cast<std::size_t>(r) * width * 4, &input[y * stride], static_cast<std::size_t>(width) * 4);
+        }
+        return true;
+    };
+}
 
 std::string case_name(const testing::TestParamInfo<round_trip_case>& info) {
     const auto& c = info.param;
     return std::to_string(c.width) + "x" + std::to_string(c.height) + (c.rgba_input ? "_rgba" : "_rgb") +
-           (c.bottom_up ? "_bottom_up" : "_top_down") + (c.smooth ? "_smooth" : "_random");
+           (c.bottom_up ? "_bottom_up" : "_top_down") + (c.smooth ? "_smooth" : "_random") + (c.from_reader ? "_read" : "");
 }
 
 class png_round_trip : public testing::TestWithParam<round_trip_case> {};
@@ -121,9 +133,11 @@ TEST_P(png_round_trip, every_pixel_decodes_to_its_input) {
             input[y * stride + x] = static_cast<std::uint8_t>(
                 c.smooth ? (x / in_pixel) * 255 / c.width + y / 7 + (x % in_pixel) * 40 + (rng() % 3) : rng());
 
-    std::vector<std::uint8_t> png = c.rgba_input
-        ? encode_png_rgba_as_rgb(input.data(), c.width, c.height, stride, c.bottom_up)
-        : encode_png_rgb(input.data(), c.width, c.height, stride, c.bottom_up);
+    std::vector<std::uint8_t> png =
+        c.from_reader ? encode_png_rgba_rows_as_rgb(c.width, c.height, c.bottom_up,
+                                                    reader_of(input, c.width, c.height, stride, c.bottom_up))
+        : c.rgba_input ? encode_png_rgba_as_rgb(input.data(), c.width, c.height, stride, c.bottom_up)
+                       : encode_png_rgb(input.data(), c.width, c.height, stride, c.bottom_up);
     ASSERT_FALSE(png.empty());
 
     int w = 0, h = 0, channels = 0;
@@ -160,6 +174,12 @@ std::vector<round_trip_case> round_trip_cases() {
         cases.push_back({350001, 3, false, false, smooth});
     }
     cases.push_back({1501, 701, false, false, true});
+    for (bool bottom_up : {false, true}) {
+        cases.push_back({1, 1, true, bottom_up, false, true});
+        cases.push_back({3, 5, true, bottom_up, false, true});
+        cases.push_back({1501, 701, true, bottom_up, !bottom_up, true});
+    }
+    cases.push_back({350001, 3, true, true, false, true});
     return cases;
 }
 
@@ -250,6 +270,15 @@ TEST(png_writer, refuses_unusable_arguments) {
         EXPECT_TRUE(encode_png_rgb(c.pixels, c.width, c.height, c.stride, false, c.texts).empty());
     }
     EXPECT_TRUE(encode_png_rgba_as_rgb(px.data(), 2, 2, 7, false).empty()) << "RGBA stride below width * 4";
+    EXPECT_TRUE(encode_png_rgba_rows_as_rgb(2, 2, false, {}).empty()) << "no row reader";
+    // A reader that fails part of the way (a read-back that went wrong) fails the whole picture.
+    int calls = 0;
+    const png_rgba_rows failing = [&calls](int, int count, std::uint8_t* out) {
+        std::memset(out, 7, static_cast<std::size_t>(count) * 1200 * 4);
+        return ++calls < 2;
+    };
+    EXPECT_TRUE(encode_png_rgba_rows_as_rgb(1200, 700, true, failing).empty());
+    EXPECT_EQ(calls, 2) << "no rows are asked for after a failure";
     EXPECT_FALSE(encode_png_rgb(px.data(), 2, 2, 6, false, {{std::string(79, 'k'), "x"}}).empty())
         << "79 characters is the longest keyword allowed";
 }

@@ -249,10 +249,20 @@ TEST_F(camera_test, a_photo_larger_than_the_screen_has_its_own_size_and_leaves_t
     const std::vector<std::uint8_t> screen = pixels;
     gpu->set_msaa_samples(4);
     const glm::ivec2 photo_size{96, 72};
-    std::vector<std::uint8_t> photo;
+    // Read as the PNG writer reads it: groups of rows from the top, each group's last row first.
+    std::vector<std::uint8_t> photo(static_cast<std::size_t>(photo_size.x * photo_size.y * 4));
+    const std::size_t row = photo_size.x * 4;
     std::string error;
-    ASSERT_TRUE(gpu->render_photo(*scene, photo_size, photo, error)) << error;
-    EXPECT_EQ(photo.size(), static_cast<std::size_t>(photo_size.x * photo_size.y * 4));
+    ASSERT_TRUE(gpu->render_photo(*scene, photo_size, [&](const renderer::rows_reader& rows) {
+        for (int first = 0; first < photo_size.y; first += 10) {
+            const int count = std::min(10, photo_size.y - first);
+            std::vector<std::uint8_t> group(count * row);
+            if (!rows(first, count, group.data())) return false;
+            // Back into one bottom-up picture, as read_screen_rgba() gives it.
+            std::copy(group.begin(), group.end(), photo.begin() + static_cast<long>((photo_size.y - first - count) * row));
+        }
+        return !rows(photo_size.y - 1, 2, photo.data());  // past the bottom: refused
+    }, error)) << error;
     EXPECT_EQ(gpu->screen_size(), size);
     EXPECT_EQ(gpu->read_screen_rgba(), screen) << "the screen keeps its picture";
     // The same picture as the screen drawn at that size.

@@ -567,6 +567,9 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
         glDisable(GL_CULL_FACE);
         glBindVertexArray(0);
         hdr.resolve(band);
+        // The rasteriser would otherwise bin the next bands while it still draws this one, each
+        // band's bins another few megabytes on top of the photo's targets.
+        if (hdr.band_count() > 1) glFinish();
     }
     // Every band is resolved: a photo's samples need not sit beside its effects' targets.
     if (msaa > 1) hdr.release_samples();
@@ -631,6 +634,9 @@ bool renderer::impl::draw_frame(world& w, color_target& out, glm::ivec2 screen_s
     for (auto& [depth, cam] : s.screen_cameras) shadow_layers |= cam->culling_mask;
     for (camera* cam : s.once_cameras) shadow_layers |= cam->culling_mask;
     s.prepare_draws(shadow_layers);
+    // A photo's first frame may upload and blur the backdrop: let that finish, and its scratch
+    // go, before the photo's targets are made (it was 13 MB on top of them at HD).
+    if (s.msaa > 1) glFinish();
 
     // ---- lights and shadows ----
     s.shadow_lights.clear();
@@ -715,30 +721,35 @@ bool renderer::impl::draw_frame(world& w, color_target& out, glm::ivec2 screen_s
     return gl_check(*s.log, "renderer frame");
 }
 
-bool renderer::render_photo(world& w, glm::ivec2 size, std::vector<std::uint8_t>& rgba_bottom_up, std::string& error) {
+bool renderer::render_photo(world& w, glm::ivec2 size, const std::function<bool(const rows_reader& rows)>& take,
+                            std::string& error) {
     impl& s = *m_impl;
     // A screen already at the photo's size (a window showing the scene at it while the shutter
     // waits) is drawn into. Otherwise the photo has a target of its own, freed once it is read:
     // the screen stays at the working size and a photo never leaves a picture-sized target behind.
     color_target own;
     color_target& out = s.screen.size() == size ? s.screen : own;
-    const bool drawn = s.draw_frame(w, out, size);
-    if (drawn) {
-        rgba_bottom_up.resize(static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * 4);
+    bool read_failed = false;
+    const rows_reader rows = [&](int first, int count, std::uint8_t* into) {
+        if (first < 0 || count <= 0 || first + count > size.y) return false;
         glBindFramebuffer(GL_READ_FRAMEBUFFER, out.fbo());
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba_bottom_up.data());
-    }
+        glReadPixels(0, size.y - first - count, size.x, count, GL_RGBA, GL_UNSIGNED_BYTE, into);
+        read_failed = read_failed || glGetError() != GL_NO_ERROR;
+        return !read_failed;
+    };
+    const bool drawn = s.draw_frame(w, out, size);
+    const bool taken = drawn && take(rows);
     if (&out == &own) {
         own.release();
         glBindFramebuffer(GL_FRAMEBUFFER, s.screen.fbo());
     }
-    if (!drawn || !gl_check(*s.log, "renderer photo read-back")) {
-        rgba_bottom_up.clear();
-        error = "the renderer could not draw a " + std::to_string(size.x) + "x" + std::to_string(size.y) + " photo";
+    if (!drawn || read_failed) {
+        error = "the renderer could not " + std::string(drawn ? "read back" : "draw") + " a " + std::to_string(size.x) +
+                "x" + std::to_string(size.y) + " photo";
         return false;
     }
-    return true;
+    return taken;
 }
 
 std::vector<std::uint8_t> renderer::read_screen_rgba() {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,10 +39,14 @@ public:
     renderer& operator=(const renderer&) = delete;
 
     void render(world& w, glm::ivec2 screen_size);
-    // Draws the world as render() does, but at `size` into a target of its own (the screen's
-    // when it has that size already), and reads it back: RGBA8 rows bottom-up. The screen keeps
-    // its size and its picture.
-    bool render_photo(world& w, glm::ivec2 size, std::vector<std::uint8_t>& rgba_bottom_up, std::string& error);
+    // Reads rows of a picture: `count` rows from row `first` (counted from the top) into `out`,
+    // RGBA8, width * 4 bytes a row, the last of them first (GL's order).
+    using rows_reader = std::function<bool(int first, int count, std::uint8_t* out)>;
+    // Draws the world as render() does, but at `size` into a target of its own (the screen's when
+    // it has that size already), and hands `take` a reader of its rows for as long as it runs,
+    // on this thread. The screen keeps its size and its picture.
+    bool render_photo(world& w, glm::ivec2 size, const std::function<bool(const rows_reader& rows)>& take,
+                      std::string& error);
 
     // A small picture of one subtree alone (a list row's picture of the figure) into the camera's
     // render target, read back into it: only the meshes under `subject`, lit by the scene's lights
