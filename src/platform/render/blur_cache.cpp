@@ -51,6 +51,10 @@ void main() {
 
 // The kernel above reaches 12 texels: sigma up to 4 texels at the level the pass reads.
 constexpr float max_sigma_texels = 4.0f;
+// A Gaussian this wide (in texels of the copy) leaves no detail the copy's own texel grid could
+// not hold (under 2 % of the contrast at half its resolution): a smaller copy than the picture,
+// a quarter of the memory and of the blur's work at each level down.
+constexpr float min_sigma_texels = 0.8f;
 
 }  // namespace
 
@@ -80,7 +84,9 @@ GLuint blur_cache::make(GLuint source_texture, glm::ivec2 source_size, float blu
     // The level where sigma fits the kernel; the output has that level's size (a blurred picture
     // holds no detail finer than it), at least a few texels.
     int level = 0;
-    while (sigma_src / static_cast<float>(1 << level) > max_sigma_texels && level < 12) ++level;
+    while (level < 12 && (sigma_src / static_cast<float>(1 << level) > max_sigma_texels ||
+                          sigma_src / static_cast<float>(2 << level) >= min_sigma_texels))
+        ++level;
     const glm::ivec2 size = glm::max(glm::ivec2(4), source_size / (1 << level));
     const float sigma = std::max(sigma_src / static_cast<float>(1 << level), 0.3f);
     width = size.x;
