@@ -65,10 +65,19 @@ void BM_frame_idle_8(benchmark::State& state) { run_case(state, 8, frame_dt, fal
 void BM_frame_still(benchmark::State& state) { run_case(state, 2, 0.0f, false, false); }
 void BM_frame_animating(benchmark::State& state) { run_case(state, 2, frame_dt, true, false); }
 
-BENCHMARK(BM_frame_idle)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_frame_idle_8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_frame_still)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_frame_animating)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+// LUMETTA_BENCH_FRAMES=N runs every case for exactly N frames instead of for a time, so that two
+// builds compared do the same work (and whole-process figures of them mean something).
+benchmark::internal::Benchmark* timed(benchmark::internal::Benchmark* b, double min_time_s) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+    const char* frames = std::getenv("LUMETTA_BENCH_FRAMES");
+    if (frames && std::atoi(frames) > 0) return b->Iterations(std::atoi(frames));
+    return b->MinTime(min_time_s);
+}
+
+const auto* idle_case = timed(benchmark::RegisterBenchmark("BM_frame_idle", BM_frame_idle), 2.0);
+const auto* idle_8_case = timed(benchmark::RegisterBenchmark("BM_frame_idle_8", BM_frame_idle_8), 2.0);
+const auto* still_case = timed(benchmark::RegisterBenchmark("BM_frame_still", BM_frame_still), 1.0);
+const auto* animating_case = timed(benchmark::RegisterBenchmark("BM_frame_animating", BM_frame_animating), 2.0);
 
 }  // namespace
 }  // namespace lumetta::bench
