@@ -3,6 +3,7 @@
 // 50 ms while it runs.
 //
 //   hd_photo        one HD photo (2400 x 1080, multisampled) after start-up
+//   hd_photo_2160   one photo of the largest size the window takes, 3840 x 2160 (not in the budget)
 //   scene_shot      one working-size scene-shot (the base the others build on)
 //   soak            bench/soak_block.txt (switch models, pose, walk, look, save and load the
 //                   scene, a photo, a scene-shot) repeated for LUMETTA_SOAK_FRAMES frames
@@ -117,6 +118,15 @@ void hd_photo(benchmark::State& state) {
     report(state, r);
 }
 
+// The largest photo the window takes (2160 rows at its shape): outside the budget, reported.
+void hd_photo_2160(benchmark::State& state) {
+    run_result r;
+    for (auto _ : state)
+        r = run_studio("frames 2\npress tool/photo\npress plane/hd\npress root/photo\npress plane/ok\nframes 15\n",
+                       "3840x2160");
+    report(state, r);
+}
+
 void scene_shot(benchmark::State& state) {
     run_result r;
     for (auto _ : state) r = run_studio("frames 2\nscene-shot {dir}/shot.png\n", "1333x600");
@@ -150,6 +160,7 @@ void soak(benchmark::State& state) {
 }
 
 BENCHMARK(hd_photo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(hd_photo_2160)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(scene_shot)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(soak)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
