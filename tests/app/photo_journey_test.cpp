@@ -15,13 +15,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr glm::ivec2 native{1200, 540};
+constexpr glm::ivec2 native{1600, 720};  // larger than the working size, as a phone's screen is
 constexpr glm::ivec2 working{1333, 600};
 
 int run_script(const fs::path& dir, const std::string& script) {
     const fs::path file = dir / "script.txt";
     std::ofstream(file) << script;
-    const std::string command = std::string(LUMETTA_BINARY) + " --headless --ads off --native 1200x540 --data '" +
+    const std::string command = std::string(LUMETTA_BINARY) + " --headless --ads off --native 1600x720 --data '" +
                                 (dir / "data").string() + "' --photos '" + (dir / "photos").string() + "' --script '" +
                                 file.string() + "' 2>'" + (dir / "log.txt").string() + "'";
     const int status = std::system(command.c_str());
@@ -101,6 +101,17 @@ TEST(photo_journey, an_hd_photo_has_the_native_size) {
     ASSERT_TRUE(scene) << error;
     ASSERT_EQ(glm::ivec2(scene->width, scene->height), native);
     EXPECT_LT(difference(*photo, *scene, 0, 0, native.x, native.y), 3.0f);
+
+    // With no frame drawn at the native size before it (the screen stays at the working size),
+    // the photo is drawn apart from the screen: the same size, the same picture.
+    testing::temp_folder alone;
+    ASSERT_EQ(run_script(alone.path(), "frames 2\npress tool/photo\npress plane/hd\npress root/photo\npress plane/ok\nframes 15\n"),
+              0)
+        << log_of(alone.path());
+    auto alone_photo = the_photo(alone.path() / "photos");
+    ASSERT_NE(alone_photo, nullptr);
+    ASSERT_EQ(glm::ivec2(alone_photo->width, alone_photo->height), native);
+    EXPECT_EQ(alone_photo->rgba, photo->rgba);
 }
 
 // A script's shot writes where it is told or fails: it makes no folder. (What it may replace is
