@@ -567,8 +567,8 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
         glDisable(GL_CULL_FACE);
         glBindVertexArray(0);
         hdr.resolve(band);
-        // The rasteriser would otherwise bin the next bands while it still draws this one, each
-        // band's bins another few megabytes on top of the photo's targets.
+        // One band at a time: the rasteriser does not bin the next bands while it still draws
+        // this one (on two cores a photo is no slower for it; measured a little faster).
         if (hdr.band_count() > 1) glFinish();
     }
     // Every band is resolved: a photo's samples need not sit beside its effects' targets.
