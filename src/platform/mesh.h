@@ -49,7 +49,9 @@ struct material {
     std::string name;
     material_kind kind = material_kind::standard;
     glm::vec4 base_color{1.0f};
-    std::shared_ptr<const image_data> base_color_texture;  // null: none
+    // Null: none. Once a renderer has drawn it, its rgba is emptied (width and height stay): the
+    // picture lives on the GPU, keyed by this object, and is not read on the CPU again.
+    std::shared_ptr<const image_data> base_color_texture;
     float metallic = 0.0f;
     float roughness = 0.6f;
     glm::vec3 emissive{0.0f};

@@ -1,5 +1,6 @@
 // A model's base-colour texture lands the way its file paints it: glTF puts uv (0, 0) at the
-// image's top-left, so the picture must not come out upside down on the model.
+// image's top-left, so the picture must not come out upside down on the model; and it stays the
+// same once only the GPU holds it.
 #include "render_fixture.h"
 
 #include "platform/model/gltf_loader.h"
@@ -38,6 +39,15 @@ TEST_F(model_texture_test, the_image_top_row_lands_where_the_file_maps_it) {
     const auto bottom_left = at(-0.4f, 1.0f), top_left = at(-0.4f, 2.0f);
     EXPECT_GT(bottom_left[0], bottom_left[2] + 20) << "a third of the way up the strip should be red";
     EXPECT_GT(top_left[2], top_left[0] + 20) << "two thirds up the strip should be blue";
+
+    // Drawn once, the picture lives on the GPU alone: the decoded pixels are let go, the size is
+    // kept, and later frames draw the same picture from the texture kept for that image.
+    const image_data& picture = *meshes[0]->materials[0].base_color_texture;
+    EXPECT_TRUE(picture.rgba.empty());
+    EXPECT_EQ(picture.width, 2);
+    render();
+    EXPECT_EQ(at(-0.4f, 1.0f), bottom_left);
+    EXPECT_EQ(at(-0.4f, 2.0f), top_left);
 }
 
 }  // namespace

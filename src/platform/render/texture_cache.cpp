@@ -63,6 +63,9 @@ GLuint texture_cache::get(const std::shared_ptr<const image_data>& image) {
     if (usable(*image)) {
         e.texture = upload(*image, m_mips);
         ++m_uploads;
+        // From now on the picture lives on the GPU (mesh.h): the decoded copy, megabytes for a
+        // backdrop, is let go. The object stays, with its size, as the key of this texture.
+        const_cast<image_data&>(*image).rgba = std::vector<std::uint8_t>();
     }
     return e.texture ? e.texture : white();
 }

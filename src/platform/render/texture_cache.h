@@ -1,6 +1,7 @@
 // Base colour images as sRGB textures with mipmaps, uploaded once per image. Texture coordinates
 // follow GL: (0, 0) is the bottom-left of the picture, so the top-down rows of image_data are
-// uploaded in reverse.
+// uploaded in reverse. An uploaded image's pixels are let go: images are decoded to be drawn, and
+// the GPU copy is the one kept (a renderer made later over the same scene would find them gone).
 #pragma once
 
 #include <cstdint>
