@@ -138,6 +138,9 @@ void ui_renderer::draw(world& w, glm::ivec2 resolution, unsigned int target_fbo)
             m.log->error("UI renderer: the font texture could not be made");
             return;
         }
+        // The texture holds the glyphs now; the atlas's CPU copies (alpha and RGBA, 1.25 MB for a
+        // Chinese interface) are remade by the next rebuild if one comes.
+        ImGui::GetIO().Fonts->ClearTexData();
     }
     if (!m.atlas.font()) return;
 
