@@ -89,7 +89,7 @@ const char* const dof_gather_fs = R"(
 uniform sampler2D u_src;
 uniform sampler2D u_near;
 uniform int u_tile;
-uniform vec3 u_kernel[DOF_TAPS];   // unit disc offset, distance from the centre
+uniform vec3 u_kernel[DOF_TAPS];   // unit disc offset, distance from the centre (the centre, then a ring)
 uniform float u_max_lod;
 uniform float u_texel_of_radius;
 in vec2 v_uv;
@@ -106,11 +106,15 @@ void main() {
         float lod = clamp(log2(reach * u_texel_of_radius), 0.0, u_max_lod);
         vec4 far_sum = vec4(0.0);
         vec4 near_sum = vec4(0.0);
+        vec2 step = reach * texel;
+        // A tap counts fully when its blur reaches past its distance by a pixel: 1 - distance,
+        // the same for every tap of the ring, so it is worked out once.
+        float ring_edge = 1.0 - u_kernel[1].z * reach;
         for (int i = 0; i < DOF_TAPS; ++i) {
-            float dist = u_kernel[i].z * reach;
-            vec4 s = textureLod(u_src, v_uv + u_kernel[i].xy * (reach * texel), lod);
-            float far_w = clamp(max(min(s0.a, s.a), 0.0) - dist + 1.0, 0.0, 1.0);
-            float near_w = clamp(-s.a - dist + 1.0, 0.0, 1.0) * blur_weight(-s.a);
+            float edge = i == 0 ? 1.0 : ring_edge;
+            vec4 s = textureLod(u_src, v_uv + u_kernel[i].xy * step, lod);
+            float far_w = clamp(max(min(s0.a, s.a), 0.0) + edge, 0.0, 1.0);
+            float near_w = clamp(edge - s.a, 0.0, 1.0) * blur_weight(-s.a);
             far_sum += vec4(s.rgb, 1.0) * far_w;
             near_sum += vec4(s.rgb, 1.0) * near_w;
         }
