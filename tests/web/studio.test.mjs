@@ -264,3 +264,66 @@ test("a save the browser's storage refuses is shown on the page and stored by th
   assert.equal(refused, accepted);
   await context.close();
 });
+
+test("a Chinese name from an input method and a paste is saved and listed exactly; a cancelled composition types nothing", async () => {
+  const context = await browser.newContext({ viewport, deviceScaleFactor: scale, hasTouch: true });
+  const page = await newPage(context);
+  await page.goto(address + "?language=zh_CN");
+  await page.waitForFunction(() => window.lumetta.firstFrameMs !== null, null, { timeout: 60000 });
+  // Script lines run at once, each with a frame of the studio (no picture drawn): cheaper than
+  // waiting for the page's drawn frames.
+  const run = async (...lines) => {
+    const from = await page.evaluate(() => window.lumetta.output.length);
+    assert.equal(await page.evaluate((t) => Module.lumettaHooks.run(t), lines.join("\n") + "\n"), 0, lines.join("; "));
+    return page.evaluate((n) => window.lumetta.output.slice(n), from);
+  };
+  const typed = async () => (await run("frames 1", "read plane/entry/text"))[0].replace(/^label /, "");
+  const focused = "document.activeElement === document.getElementById('text-field')";
+  // An edit for the keyboard's undo once no field has the focus; then the name dialog.
+  const [height] = await run("read height/value", "slide height/value 1.9", "press tool/save", "press Content/List/save");
+  assert.equal(await page.evaluate(focused), false);
+
+  // A finger's tap on the field focuses the page's text field over it (what opens a phone's keyboard).
+  const at = await page.evaluate(() => Module.lumettaHooks.centre("plane/entry"));
+  await page.touchscreen.tap(at[0], at[1]);
+  await page.waitForFunction(focused, null, { polling: 50 });
+  const box = await page.locator("#text-field").boundingBox();
+  assert.ok(box.x < at[0] && at[0] < box.x + box.width && box.y < at[1] && at[1] < box.y + box.height,
+            `the text field ${JSON.stringify(box)} lies over the entry's centre ${at}`);
+
+  // Composing types nothing until the input method commits; a cancelled composition, nothing at
+  // all. Then text inserted whole, as a paste or a phone keyboard's word.
+  const ime = await context.newCDPSession(page);
+  await ime.send("Input.imeSetComposition", { text: "wo de", selectionStart: 5, selectionEnd: 5 });
+  await ime.send("Input.imeSetComposition", { text: "", selectionStart: 0, selectionEnd: 0 });
+  await ime.send("Input.imeSetComposition", { text: "wode", selectionStart: 4, selectionEnd: 4 });
+  await ime.send("Input.insertText", { text: "我的" });  // the input method's commit
+  await page.keyboard.insertText("場景 №1|");
+  // The dialog refuses the save list's separator as on the desktop and keeps the name; the press
+  // took the focus, so a second tap gives it back, and Backspace takes the "|" away.
+  const [message] = await run("press plane/ok", "read plane/message");
+  assert.notEqual(message.replace(/^label /, ""), "", "the dialog says why it did not save");
+  await page.touchscreen.tap(at[0], at[1]);
+  await page.waitForFunction(focused, null, { polling: 50 });
+  await page.keyboard.press("Backspace");
+  const name = "我的場景 №1";
+  assert.equal(await typed(), name);
+
+  // OK saves; the dialog closes and the text field lets go of the focus (a phone's keyboard closes).
+  const [list, record] = await run("press plane/ok", "dump list", "dump " + name);
+  assert.ok(list.split("|").includes(name), list);
+  assert.ok(record.length > 50, "the save is stored under the name: " + record);
+  await page.waitForFunction(`!(${focused})`, null, { polling: 50 });
+  await page.waitForFunction(() => Module.lumettaStore.dirty.size === 0 && !Module.lumettaStore.writing, null, { polling: 50 });
+  const stored = await page.evaluate((key) => new Promise((resolve, reject) => {
+    const get = Module.lumettaStore.db.transaction("entries").objectStore("entries").get(key);
+    get.onsuccess = () => resolve(get.result && get.result.value);
+    get.onerror = () => reject(get.error);
+  }), name);
+  assert.equal(stored, record, "IndexedDB holds the save under exactly the typed name");
+
+  // With no field focused the page's keys reach the studio: Ctrl+Z undoes the slide.
+  await page.keyboard.press("Control+z");
+  assert.deepEqual(await run("read height/value"), [height]);
+  await context.close();
+});

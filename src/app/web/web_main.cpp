@@ -2,6 +2,7 @@
 // data from IndexedDB and loads the assets before this starts, and passes the command line it made
 // from the page's address ("?language=zh_CN", a script to run first).
 #include <chrono>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "photo/show_cam.h"
 #include "platform/scene/world.h"
 #include "platform/ui/rect.h"
+#include "platform/ui/text_entry.h"
 #include "platform/ui/ui_event_system.h"
 #include "platform/web/web_canvas.h"
 #include "platform/web/web_downloads.h"
@@ -71,9 +73,31 @@ struct web_studio {
     std::unique_ptr<studio_view> view;
     std::unique_ptr<download_folder> downloads;
     glm::vec2 last_pointer{0.0f};
-    bool text_input_on = false;
+    std::uint64_t pressed_entry = 0;  // the entry field under the press in progress, by node id
     std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
 };
+
+// The page's text field goes over the entry, so an input method shows its candidates at the entry.
+void show_text_field(web_studio& s, const node& entry, bool from_gesture) {
+    const rect_area area = ui_area_screen(entry);
+    const glm::ivec2 res = s.app.services().screen.resolution();
+    s.canvas->start_text_input(s.canvas->picture_to_css({area.x, area.y + area.h}, res),
+                               s.canvas->picture_to_css({area.x + area.w, area.y}, res), from_gesture);
+}
+
+// The entry field a press at `picture` lands on, or null.
+node* entry_under(web_studio& s, glm::vec2 picture) {
+    node* target = s.app.ui_events().press_target(picture);
+    const text_entry* entry = target ? target->get<text_entry>() : nullptr;
+    return entry && entry->running() ? target : nullptr;
+}
+
+// Typing goes to the page's text field while a studio entry has the focus, as the window's text
+// input runs on the desktop.
+void follow_text_focus(web_studio& s) {
+    if (const text_entry* entry = s.app.ui_events().focused_entry()) show_text_field(s, entry->owner(), false);
+    else s.canvas->stop_text_input();
+}
 
 void translate(web_studio& s, const web_canvas::input_event& e) {
     ui_event_system& ui = s.app.ui_events();
@@ -84,6 +108,10 @@ void translate(web_studio& s, const web_canvas::input_event& e) {
         case kind::pointer_down:
             if (picture) {
                 s.last_pointer = *picture;
+                if (e.touches == 1) {
+                    node* entry = entry_under(s, *picture);
+                    s.pressed_entry = entry ? entry->id() : 0;
+                }
                 ui.pointer_down(*picture, e.touches);
             }
             break;
@@ -93,7 +121,15 @@ void translate(web_studio& s, const web_canvas::input_event& e) {
                 ui.pointer_move(*picture);
             }
             break;
-        case kind::pointer_up: ui.pointer_up(picture.value_or(s.last_pointer)); break;
+        case kind::pointer_up:
+            // A tap on an entry field focuses the page's text field here, within the tap's own
+            // event: only then does a phone open its on-screen keyboard.
+            if (picture && s.pressed_entry)
+                if (node* entry = entry_under(s, *picture); entry && entry->id() == s.pressed_entry)
+                    show_text_field(s, *entry, true);
+            s.pressed_entry = 0;
+            ui.pointer_up(picture.value_or(s.last_pointer));
+            break;
         case kind::wheel:
             if (picture) ui.wheel(*picture, e.notches);
             break;
@@ -139,6 +175,7 @@ void step(void* user) {
     s.last = now;
     s.canvas->fit_to_page();
     s.app.frame(dt);
+    follow_text_focus(s);
     s.view->render();
     s.canvas->blit(s.view->framebuffer(), s.view->size());
     s.downloads->offer_new_files();
@@ -152,7 +189,7 @@ int centre_hook(void* user, const char* path, float* xy);
 int start(command_line cl) {
     auto* s = new web_studio(std::move(cl));  // lives as long as the page
     std::string error;
-    s->canvas = web_canvas::create(s->app.log(), "#canvas", error);
+    s->canvas = web_canvas::create(s->app.log(), "#canvas", "#text-field", error);
     if (!s->canvas) {
         web_report_started(0, ("this browser cannot draw the studio: " + error).c_str());
         return 1;

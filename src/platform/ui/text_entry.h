@@ -1,8 +1,8 @@
 // A one-line text field. A tap gives it the focus (the UI event system keeps one focused entry);
-// the front end then feeds it SDL's text input, so input methods for Chinese work, and scripts
-// feed it with type(). With text_label set, the text lives in that label (dialogs read and reset the
-// name there, and the label draws it); otherwise the entry keeps and draws it. A caret shows while
-// focused.
+// the front end then feeds it the window's text input (SDL's on the desktop, the page's text field
+// in the browser), so input methods for Chinese work, and scripts feed it with type(). With
+// text_label set, the text lives in that label (dialogs read and reset the name there, and the
+// label draws it); otherwise the entry keeps and draws it. A caret shows while focused.
 #pragma once
 
 #include <cstddef>

@@ -61,7 +61,7 @@ public:
     // The UI roots' children (panels and dialogs) in stacking order, bottom first, hidden ones too.
     std::vector<node*> panels_bottom_first() const;
     text_entry* focused_entry() const;
-    // The front end starts SDL text input while this is true.
+    // The front end takes text input (SDL's, or the page's text field) while this is true.
     bool wants_text_input() const { return focused_entry() != nullptr; }
     bool pointer_held() const { return m_pointer_down; }
 

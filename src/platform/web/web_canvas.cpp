@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <emscripten/em_js.h>
 #include <emscripten/html5.h>
 
 #include "platform/engine_log.h"
@@ -81,22 +82,17 @@ EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void* user) {
     auto& canvas = *static_cast<web_canvas*>(user);
     web_canvas::input_event ev;
     ev.key = e->key;
+    // While an input method composes, the keys (Backspace and Enter too) edit its composition: they
+    // are its own, and default actions must go on for it to work.
+    if (e->keyCode == 229 || ev.key == "Process") return EM_FALSE;
     ev.ctrl = e->ctrlKey || e->metaKey;
     ev.shift = e->shiftKey;
     if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
         if (e->repeat && ev.key != "Backspace") return EM_FALSE;
         ev.what = event_kind::key_down;
         canvas.emit(ev);
-        // A printable character is also typed text (the focused entry field takes it).
-        if (ev.key.size() >= 1 && ev.key.size() <= 4 && !e->ctrlKey && !e->metaKey && !e->altKey &&
-            static_cast<unsigned char>(ev.key[0]) >= 0x20 && ev.key.find_first_of("\x7f") == std::string::npos &&
-            (ev.key.size() == 1 || static_cast<unsigned char>(ev.key[0]) >= 0x80)) {
-            web_canvas::input_event text;
-            text.what = event_kind::text;
-            text.key = ev.key;
-            canvas.emit(text);
-        }
-        // The page keeps its own keys (reload, zoom) but the ones the studio uses.
+        // The page keeps its own keys (reload, zoom, paste into the text field) but the ones the
+        // studio uses. Typed characters are not taken here: the text field's input delivers them.
         const bool undo = ev.ctrl && (ev.key == "z" || ev.key == "Z");
         return ev.key == "Backspace" || ev.key == "F12" || undo ? EM_TRUE : EM_FALSE;
     }
@@ -115,9 +111,98 @@ EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void* user) {
     return EM_FALSE;
 }
 
+// ---- the page's text field ----
+// (EM_JS names its parameters from their text: function pointers go by a type name.)
+using text_callback = void (*)(void*, const char*);
+using erase_callback = void (*)(void*);
+
+void on_field_text(void* user, const char* utf8) {
+    web_canvas::input_event ev;
+    ev.what = event_kind::text;
+    ev.key = utf8;
+    static_cast<web_canvas*>(user)->emit(ev);
+}
+
+void on_field_erase(void* user) {
+    web_canvas::input_event ev;
+    ev.what = event_kind::key_down;
+    ev.key = "Backspace";
+    static_cast<web_canvas*>(user)->emit(ev);
+    ev.what = event_kind::key_up;
+    static_cast<web_canvas*>(user)->emit(ev);
+}
+
+// The field holds nothing but a composition in progress: whatever is committed into it (an input
+// method's result, a typed character, a paste) is sent on and the field emptied. During a
+// composition its input events carry the unfinished text and are left alone; a composition that is
+// cancelled ends empty and sends nothing. Browsers differ in whether an input event follows
+// compositionend, so both send, and the emptied field makes the second send nothing.
+EM_JS(int, web_text_field_attach, (const char* selector, void* canvas, text_callback on_text, erase_callback on_erase), {
+    const field = document.querySelector(UTF8ToString(selector));
+    if (!field) return 0;
+    let composing = false;
+    const send = () => {
+        const text = field.value;
+        field.value = "";
+        if (!text) return;
+        const n = lengthBytesUTF8(text) + 1;
+        const p = _malloc(n);
+        stringToUTF8(text, p, n);
+        try { wasmTable.get(on_text)(canvas, p); } finally { _free(p); }
+    };
+    const listeners = {
+        compositionstart: () => { composing = true; field.classList.add("composing"); },
+        compositionend: () => { composing = false; field.classList.remove("composing"); send(); },
+        input: (e) => { if (!composing && !e.isComposing) send(); },
+        // A phone keyboard's Backspace may come without a key event of its own, as an edit of the
+        // (empty) field.
+        beforeinput: (e) => {
+            if (composing || e.isComposing || e.inputType !== "deleteContentBackward" || field.value !== "") return;
+            e.preventDefault();
+            wasmTable.get(on_erase)(canvas);
+        },
+    };
+    for (const type in listeners) field.addEventListener(type, listeners[type]);
+    field.lumettaListeners = listeners;
+    return 1;
+});
+
+EM_JS(void, web_text_field_detach, (const char* selector), {
+    const field = document.querySelector(UTF8ToString(selector));
+    if (!field || !field.lumettaListeners) return;
+    for (const type in field.lumettaListeners) field.removeEventListener(type, field.lumettaListeners[type]);
+    delete field.lumettaListeners;
+    field.blur();
+});
+
+EM_JS(void, web_text_field_place, (const char* selector, float left, float top, float width, float height), {
+    const style = document.querySelector(UTF8ToString(selector)).style;
+    style.left = left + "px";
+    style.top = top + "px";
+    style.width = width + "px";
+    style.height = height + "px";
+    // Never under 16 px: a phone zooms the page into a field with smaller text.
+    style.fontSize = Math.max(16, Math.round(height * 0.42)) + "px";
+});
+
+// `again`: blur first, so that a tap on a field that already has the focus reopens the phone's
+// keyboard the user closed.
+EM_JS(void, web_text_field_focus, (const char* selector, int again), {
+    const field = document.querySelector(UTF8ToString(selector));
+    if (again && document.activeElement === field) field.blur();
+    if (document.activeElement !== field) field.focus({ preventScroll: true });
+});
+
+EM_JS(void, web_text_field_blur, (const char* selector), {
+    const field = document.querySelector(UTF8ToString(selector));
+    field.blur();
+    field.value = "";
+});
+
 }  // namespace
 
-std::unique_ptr<web_canvas> web_canvas::create(engine_log& log, const std::string& selector, std::string& error) {
+std::unique_ptr<web_canvas> web_canvas::create(engine_log& log, const std::string& selector, const std::string& text_field,
+                                               std::string& error) {
     auto c = std::unique_ptr<web_canvas>(new web_canvas());
     c->m_selector = selector;
     EmscriptenWebGLContextAttributes attrs;
@@ -146,6 +231,12 @@ std::unique_ptr<web_canvas> web_canvas::create(engine_log& log, const std::strin
     emscripten_webgl_enable_extension(ctx, "EXT_color_buffer_float");
     emscripten_webgl_enable_extension(ctx, "EXT_color_buffer_half_float");
     emscripten_webgl_enable_extension(ctx, "OES_texture_float_linear");
+    if (!web_text_field_attach(text_field.c_str(), c.get(), on_field_text, on_field_erase)) {
+        error = "the page has no text field " + text_field + " to type into";
+        log.error("web_canvas: " + error);
+        return nullptr;
+    }
+    c->m_text_field = text_field;
     c->fit_to_page();
     const char* target = c->m_selector.c_str();
     web_canvas* self = c.get();
@@ -166,6 +257,7 @@ std::unique_ptr<web_canvas> web_canvas::create(engine_log& log, const std::strin
 }
 
 web_canvas::~web_canvas() {
+    if (!m_text_field.empty()) web_text_field_detach(m_text_field.c_str());
     const char* target = m_selector.c_str();
     emscripten_set_mousedown_callback(target, nullptr, EM_TRUE, nullptr);
     emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
@@ -193,6 +285,24 @@ glm::ivec2 web_canvas::fit_to_page() {
         m_drawable = pixels;
     }
     return m_drawable;
+}
+
+void web_canvas::start_text_input(glm::vec2 top_left, glm::vec2 bottom_right, bool from_gesture) {
+    const glm::vec4 box(glm::min(top_left, bottom_right), glm::max(top_left, bottom_right));
+    if (box != m_text_box) {
+        web_text_field_place(m_text_field.c_str(), box.x, box.y, box.z - box.x, box.w - box.y);
+        m_text_box = box;
+    }
+    // Focused every frame, not once: should anything take the focus away (Tab to the canvas), the
+    // typing comes back to the field.
+    web_text_field_focus(m_text_field.c_str(), from_gesture && m_text_on ? 1 : 0);
+    m_text_on = true;
+}
+
+void web_canvas::stop_text_input() {
+    if (!m_text_on) return;
+    web_text_field_blur(m_text_field.c_str());
+    m_text_on = false;
 }
 
 void web_canvas::blit(GLuint src_fbo, glm::ivec2 src_size) { blit_letterboxed(src_fbo, src_size, m_drawable); }

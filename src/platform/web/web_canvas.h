@@ -1,5 +1,5 @@
-// The browser's window: the page's canvas with a WebGL 2 context, its mouse, touch and key input, and
-// the picture scaled into it. The studio renders at its working resolution into its own framebuffer;
+// The browser's window: the page's canvas with a WebGL 2 context, its mouse, touch and key input, the
+// page's text field for typing, and the picture scaled into it. The studio renders at its working resolution into its own framebuffer;
 // blit() letterboxes that into the canvas, whose pixels follow its size on the page times the
 // device's pixel ratio, so the picture is sharp on high-density screens.
 #pragma once
@@ -30,9 +30,11 @@ public:
         float notches = 0.0f;  // wheel: > 0 is "up", toward the top of a list
     };
 
-    // Makes the WebGL 2 context of the canvas `selector` current; null with `error` when the browser
-    // has none (WebGL 2 off or unsupported).
-    static std::unique_ptr<web_canvas> create(engine_log& log, const std::string& selector, std::string& error);
+    // Makes the WebGL 2 context of the canvas `selector` current and takes typing through the page's
+    // <input> `text_field` (see start_text_input); null with `error` when the browser has no WebGL 2
+    // or the page no such field.
+    static std::unique_ptr<web_canvas> create(engine_log& log, const std::string& selector, const std::string& text_field,
+                                              std::string& error);
     ~web_canvas();
     web_canvas(const web_canvas&) = delete;
     web_canvas& operator=(const web_canvas&) = delete;
@@ -49,6 +51,17 @@ public:
     // The other way: picture pixels (origin bottom-left) to a CSS point on the canvas.
     glm::vec2 picture_to_css(glm::vec2 picture, glm::ivec2 src_size) const;
 
+    // Typing goes through the page's text field while it is on, as the window's text input does on
+    // the desktop: an input method composes in it and only what it commits, like what is pasted
+    // into it, arrives as text events. The field sits over `top_left`..`bottom_right` (CSS) so the
+    // input method's candidates appear there; keeping it focused is what opens a phone's on-screen
+    // keyboard, and `from_gesture` (called from a tap's own event) opens it again when the user
+    // closed it. Called every frame while a studio field has the focus: cheap when nothing changed.
+    void start_text_input(glm::vec2 top_left, glm::vec2 bottom_right, bool from_gesture);
+    // Lets go of the field's focus, which closes a phone's keyboard.
+    void stop_text_input();
+    bool text_input_on() const { return m_text_on; }
+
     // Called for every input event, in order, from the browser's event dispatch.
     void set_input_handler(std::function<void(const input_event&)> handler) { m_handler = std::move(handler); }
     void emit(const input_event& e) const {
@@ -61,6 +74,9 @@ public:
 private:
     web_canvas() = default;
     std::string m_selector;
+    std::string m_text_field;
+    bool m_text_on = false;
+    glm::vec4 m_text_box{-1.0f};  // where the field was last put (left, top, right, bottom)
     int m_context = 0;  // EMSCRIPTEN_WEBGL_CONTEXT_HANDLE
     glm::ivec2 m_drawable{0};
     glm::vec2 m_css_size{0.0f};
