@@ -8,6 +8,11 @@
 // The two desktop calls the renderer makes that ES spells differently.
 inline void glClearDepth(double depth) { glClearDepthf(static_cast<GLfloat>(depth)); }
 inline void glDrawBuffer(GLenum buffer) { glDrawBuffers(1, &buffer); }
+// A desktop switch (ES always encodes writes to sRGB targets): named so that shared code compiles;
+// it is only used behind gl_is_desktop().
+#ifndef GL_FRAMEBUFFER_SRGB
+#define GL_FRAMEBUFFER_SRGB 0x8DB9
+#endif
 #else
 #include <epoxy/gl.h>
 #endif
