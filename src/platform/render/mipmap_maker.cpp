@@ -58,6 +58,13 @@ void mipmap_maker::make(GLuint texture, glm::ivec2 size, GLenum internal_format,
     const int levels = mipmap_level_count(size);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
+    // ES (WebGL 2) counts a framebuffer incomplete when its level lies outside the texture's base
+    // and max level, which the draw below narrows to the level read; its own blit has no start-up
+    // cost to avoid there.
+    if (!gl_is_desktop()) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+        return;
+    }
     for (int level = 1; level < levels; ++level)
         glTexImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(internal_format), std::max(1, size.x >> level),
                      std::max(1, size.y >> level), 0, format, type, nullptr);
