@@ -9,6 +9,8 @@
 #include "app/studio_app.h"
 #include "app/studio_view.h"
 #include "photo/show_cam.h"
+#include "platform/ui/rect.h"
+#include "platform/ui/text_entry.h"
 #include "platform/ui/ui_event_system.h"
 #include "platform/window/sdl_window.h"
 #include "studio/edit_history.h"
@@ -99,6 +101,17 @@ private:
         ui_event_system& ui = m_app.ui_events();
         const SDL_Keycode code = k.keysym.sym;
         if (code == SDLK_BACKSPACE && down) ui.backspace();
+        if (down && SDL_IsTextInputActive()) {
+            using edit = ui_event_system::edit_key;
+            switch (code) {
+                case SDLK_LEFT: ui.edit(edit::left); break;
+                case SDLK_RIGHT: ui.edit(edit::right); break;
+                case SDLK_HOME: ui.edit(edit::home); break;
+                case SDLK_END: ui.edit(edit::end); break;
+                case SDLK_DELETE: ui.edit(edit::delete_forward); break;
+                default: break;
+            }
+        }
         if (k.repeat) return;
         if (code == SDLK_F12 && down) {
             // The snapshot trigger: a screenshot of the window's picture on the next frame.
@@ -158,6 +171,12 @@ int run_window(const command_line& cl) {
             text_input_on = !text_input_on;
             if (text_input_on) SDL_StartTextInput();
             else SDL_StopTextInput();
+        }
+        // The input method's candidate window opens at the field, and follows it when it moves
+        // (a dialog sliding in, the window resized).
+        if (const text_entry* entry = app.ui_events().focused_entry()) {
+            const rect_area area = ui_area_screen(entry->owner());
+            window->set_text_input_area(area.min(), area.max(), app.services().screen.resolution());
         }
         const auto now = std::chrono::steady_clock::now();
         // Real time, but a stall (a breakpoint, a slow first frame) never turns into a leap.

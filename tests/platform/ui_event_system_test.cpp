@@ -296,6 +296,70 @@ TEST_F(ui_events, text_entry_takes_typed_text_into_its_label_and_loses_focus_els
     EXPECT_EQ(entry.text(), "\xE5\x90\x8D");
 }
 
+// The caret moves by whole characters over mixed ASCII and Chinese; keys at either end do nothing.
+TEST_F(ui_events, text_entry_edits_at_its_caret_without_splitting_a_character) {
+    node* e = f.box(f.ui, "entry", {300, 300}, {300, 60});
+    auto& shown = e->create_child("text")->add_component<label>();
+    auto& entry = e->add_component<text_entry>();
+    entry.text_label = &shown;
+    f.tap({300, 300});
+    using k = ui_event_system::edit_key;
+    // Keys: < > left/right, H E home/end, B backspace, D delete, anything else is typed.
+    struct step_case {
+        const char* keys;
+        std::string text;
+        std::size_t caret;
+    };
+    const std::string start = "a\xE5\x90\x8D\xE5\xAD\x97" "b";  // a名字b, caret at the end
+    const step_case cases[] = {
+        {"", start, 8},
+        {"<<x", "a\xE5\x90\x8D" "x\xE5\xAD\x97" "b", 5},          // a名x字b
+        {"<<B", "a\xE5\xAD\x97" "b", 1},                           // a字b: 名 goes whole
+        {"HD", "\xE5\x90\x8D\xE5\xAD\x97" "b", 0},                 // 名字b
+        {"HB", start, 0},                                            // nothing before the start
+        {"ED", start, 8},                                            // nothing after the end
+        {"H>D", "a\xE5\xAD\x97" "b", 1},                             // a字b
+        {"H>>>>>>z", start + "z", 9},                                // right stops at the end
+        {"E<<<<<<<\xE4\xBD\xA0", "\xE4\xBD\xA0" + start, 3},          // left stops at the start: 你a名字b
+        {"<B\xE5\xA5\xBD", "a\xE5\x90\x8D\xE5\xA5\xBD" "b", 7},      // a名好b
+    };
+    for (const step_case& c : cases) {
+        entry.set_text(start);
+        for (const char* p = c.keys; *p;) {
+            switch (*p) {
+                case '<': f.events.edit(k::left); break;
+                case '>': f.events.edit(k::right); break;
+                case 'H': f.events.edit(k::home); break;
+                case 'E': f.events.edit(k::end); break;
+                case 'B': f.events.backspace(); break;
+                case 'D': f.events.edit(k::delete_forward); break;
+                default: {
+                    const char* q = p + 1;
+                    while ((static_cast<unsigned char>(*q) & 0xC0) == 0x80) ++q;
+                    f.events.text_input(std::string(p, q));
+                    p = q;
+                    continue;
+                }
+            }
+            ++p;
+        }
+        f.frame();
+        EXPECT_EQ(entry.text(), c.text) << "keys " << c.keys;
+        EXPECT_EQ(entry.caret(), c.caret) << "keys " << c.keys;
+    }
+
+    // A dialog replacing the name behind the entry: the caret lands on a character start.
+    entry.set_text(start);
+    f.events.edit(k::left);
+    f.frame();
+    shown.text = "\xE5\x90\x8D\xE5\xAD\x97";  // 名字, the old caret (7) falls inside 字
+    EXPECT_EQ(entry.caret(), 6u);
+    shown.text.clear();
+    f.events.text_input("x");
+    f.frame();
+    EXPECT_EQ(shown.text, "x");
+}
+
 TEST_F(ui_events, describe_cover_names_what_lies_over_a_control) {
     node* p = f.panel("main");
     node* ok = f.box(p, "ok", {200, 200}, {120, 60});

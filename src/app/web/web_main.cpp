@@ -137,6 +137,14 @@ void translate(web_studio& s, const web_canvas::input_event& e) {
         case kind::key_up: {
             const bool down = e.what == kind::key_down;
             if (e.key == "Backspace" && down) ui.backspace();
+            if (down && ui.wants_text_input()) {
+                using edit = ui_event_system::edit_key;
+                if (e.key == "ArrowLeft") ui.edit(edit::left);
+                else if (e.key == "ArrowRight") ui.edit(edit::right);
+                else if (e.key == "Home") ui.edit(edit::home);
+                else if (e.key == "End") ui.edit(edit::end);
+                else if (e.key == "Delete") ui.edit(edit::delete_forward);
+            }
             if (e.key == "F12" && down) {
                 if (auto* snapshot = s.app.scene().root().get_in_children<show_cam>(true)) snapshot->m_photo = true;
                 else s.app.log().error("F12: the scene has no snapshot component");

@@ -2,7 +2,8 @@
 // the front end then feeds it the window's text input (SDL's on the desktop, the page's text field
 // in the browser), so input methods for Chinese work, and scripts feed it with type(). With
 // text_label set, the text lives in that label (dialogs read and reset the name there, and the
-// label draws it); otherwise the entry keeps and draws it. A caret shows while focused.
+// label draws it); otherwise the entry keeps and draws it. A caret shows while focused; it is a
+// byte index that always sits between whole UTF-8 characters.
 #pragma once
 
 #include <cstddef>
@@ -27,9 +28,18 @@ public:
 
     const std::string& text() const;
     void set_text(std::string utf8);
-    // Appends typed text (UTF-8; control characters dropped; cut at max_code_points).
+    // Inserts typed text at the caret and moves the caret past it (UTF-8; control characters
+    // dropped; cut at max_code_points).
     void type(const std::string& utf8);
-    void backspace();  // removes the last code point
+    void backspace();       // removes the character before the caret
+    void delete_forward();  // removes the character after the caret
+    void caret_left();
+    void caret_right();
+    void caret_home() { m_caret = 0; }
+    void caret_end() { m_caret = text().size(); }
+    // The caret's byte index in text(). A label's text may be replaced behind the entry's back
+    // (a dialog resets the name), so it is clamped and moved back onto a character start here.
+    std::size_t caret() const;
     bool focused() const { return m_focused; }
 
     void on_click(const pointer_event&) override {}  // the event system gives the focus
@@ -41,6 +51,7 @@ private:
     std::string& buffer();
     std::string m_text;
     bool m_focused = false;
+    std::size_t m_caret = 0;
 };
 
 }  // namespace lumetta

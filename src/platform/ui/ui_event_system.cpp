@@ -79,6 +79,7 @@ void ui_event_system::key_down(char c) { m_queue.push_back({kind::key_down, {}, 
 void ui_event_system::key_up(char c) { m_queue.push_back({kind::key_up, {}, 0, c, {}}); }
 void ui_event_system::text_input(std::string utf8) { m_queue.push_back({kind::text, {}, 0, 0, std::move(utf8)}); }
 void ui_event_system::backspace() { m_queue.push_back({kind::backspace, {}, 0, 0, {}}); }
+void ui_event_system::edit(edit_key k) { m_queue.push_back({kind::edit, {}, 0, 0, {}, k}); }
 void ui_event_system::wheel(glm::vec2 p, float notches) {
     // Whole notches are all a wheel gives; trackpads' fractions round to the nearest.
     const int n = static_cast<int>(std::lround(notches));
@@ -122,6 +123,17 @@ void ui_event_system::deliver() {
                     break;
                 case kind::backspace:
                     if (text_entry* entry = focused_entry()) entry->backspace();
+                    break;
+                case kind::edit:
+                    if (text_entry* entry = focused_entry()) {
+                        switch (ev.edit) {
+                            case edit_key::left: entry->caret_left(); break;
+                            case edit_key::right: entry->caret_right(); break;
+                            case edit_key::home: entry->caret_home(); break;
+                            case edit_key::end: entry->caret_end(); break;
+                            case edit_key::delete_forward: entry->delete_forward(); break;
+                        }
+                    }
                     break;
                 case kind::wheel: on_wheel(ev.p, static_cast<float>(ev.touches)); break;
             }
@@ -235,6 +247,7 @@ void ui_event_system::on_up(glm::vec2 p) {
     if (!target || target->id() != press) return;
     if (text_entry* entry = target->get<text_entry>(); entry && entry->running()) {
         if (text_entry* old = focused_entry()) old->m_focused = false;
+        if (!entry->m_focused) entry->caret_end();  // a tap into a name goes on typing after it
         entry->m_focused = true;
         m_focus_node = target->id();
     }

@@ -37,6 +37,9 @@ public:
     void key_up(char c);
     void text_input(std::string utf8);  // to the focused text entry
     void backspace();
+    // Caret keys for the focused text entry.
+    enum class edit_key { left, right, home, end, delete_forward };
+    void edit(edit_key k);
     // A mouse wheel over p: notches > 0 (SDL's "up") scroll the list under it toward its top.
     void wheel(glm::vec2 p, float notches);
     // Drops what is queued and lets go of every held key and pointer (the window lost focus).
@@ -66,13 +69,14 @@ public:
     bool pointer_held() const { return m_pointer_down; }
 
 private:
-    enum class kind { down, move, up, key_down, key_up, text, backspace, wheel };
+    enum class kind { down, move, up, key_down, key_up, text, backspace, edit, wheel };
     struct event {
         kind what;
         glm::vec2 p{0.0f};
         int touches = 0;  // the wheel's notches, for a wheel event
         char key = 0;
         std::string utf8;
+        edit_key edit = edit_key::left;
     };
 
     void on_down(glm::vec2 p, int touches);

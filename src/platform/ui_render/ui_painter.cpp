@@ -324,6 +324,11 @@ void ui_painter::paint(const color_picker& p, const rect_area& a, bool has_image
 // Text entry: a field with the text (or its placeholder) and a blinking caret while focused
 // ---------------------------------------------------------------------------------------------
 
+float ui_painter::width_before_caret(const std::string& text, std::size_t caret, float size) {
+    if (caret == 0) return 0.0f;
+    return m_font.CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + caret).x;
+}
+
 void ui_painter::paint(const text_entry& e, const rect_area& a, bool has_image) {
     const float r = std::min(ui_theme::field_radius_units * m_scale, a.h * 0.5f);
     if (!has_image) m_list.AddRectFilled(top_left(a), bottom_right(a), ui_theme::field, r);
@@ -339,11 +344,10 @@ void ui_painter::paint(const text_entry& e, const rect_area& a, bool has_image) 
             const rect_area la = ui_area_screen(l.owner());
             const float lsize = l.font_px * m_scale;
             const float w = l.text.empty() ? 0.0f : m_font.CalcTextSizeA(lsize, FLT_MAX, 0.0f, l.text.c_str()).x;
-            float x = la.x;
-            if (l.align == text_align::center) x = la.x + (la.w + w) * 0.5f;
-            else if (l.align == text_align::right) x = la.x + la.w;
-            else x = la.x + w;
-            caret({x, la.center().y}, lsize);
+            float x = la.x;  // where the text starts
+            if (l.align == text_align::center) x = la.x + (la.w - w) * 0.5f;
+            else if (l.align == text_align::right) x = la.x + la.w - w;
+            caret({x + width_before_caret(l.text, e.caret(), lsize), la.center().y}, lsize);
         }
         if (l.text.empty() && !e.placeholder.empty()) text(e.placeholder, inner, size, ui_theme::text_dim, 0, false);
         return;
@@ -355,7 +359,7 @@ void ui_painter::paint(const text_entry& e, const rect_area& a, bool has_image) 
     } else {
         end = text(e.text(), inner, size, col(e.text_color), 0, false);
     }
-    if (e.focused()) caret(end, size);
+    if (e.focused()) caret({inner.x + width_before_caret(e.text(), e.caret(), size), end.y}, size);
     pop_clip();
 }
 

@@ -88,7 +88,10 @@ EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void* user) {
     ev.ctrl = e->ctrlKey || e->metaKey;
     ev.shift = e->shiftKey;
     if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
-        if (e->repeat && ev.key != "Backspace") return EM_FALSE;
+        // Held editing keys repeat, as in any text field; other keys act once per press.
+        const bool edits = ev.key == "Backspace" || ev.key == "Delete" || ev.key == "ArrowLeft" ||
+                           ev.key == "ArrowRight" || ev.key == "Home" || ev.key == "End";
+        if (e->repeat && !edits) return EM_FALSE;
         ev.what = event_kind::key_down;
         canvas.emit(ev);
         // The page keeps its own keys (reload, zoom, paste into the text field) but the ones the

@@ -86,6 +86,21 @@ void sdl_window::blit(GLuint src_fbo, glm::ivec2 src_size) { m_picture = blit_le
 
 void sdl_window::swap() { SDL_GL_SwapWindow(m_window); }
 
+void sdl_window::set_text_input_area(glm::vec2 picture_min, glm::vec2 picture_max, glm::ivec2 src_size) {
+    const letterboxed_view view{src_size, drawable_size(), window_size()};
+    // Window coordinates run top-down: the picture's top-left corner is (min x, max y).
+    const glm::vec2 top_left = view.to_pointer({picture_min.x, picture_max.y});
+    const glm::vec2 bottom_right = view.to_pointer({picture_max.x, picture_min.y});
+    SDL_Rect r{static_cast<int>(std::floor(top_left.x)), static_cast<int>(std::floor(top_left.y)), 0, 0};
+    r.w = static_cast<int>(std::ceil(bottom_right.x)) - r.x;
+    r.h = static_cast<int>(std::ceil(bottom_right.y)) - r.y;
+    if (r.x == m_text_input_rect.x && r.y == m_text_input_rect.y && r.w == m_text_input_rect.w &&
+        r.h == m_text_input_rect.h)
+        return;
+    m_text_input_rect = r;
+    SDL_SetTextInputRect(&m_text_input_rect);
+}
+
 std::optional<glm::vec2> sdl_window::window_to_picture(glm::vec2 p, glm::ivec2 src_size) const {
     return letterboxed_view{src_size, drawable_size(), window_size()}.to_picture(p);
 }

@@ -56,6 +56,11 @@ public:
     // src_size picture (origin bottom-left); empty when it falls on a black bar.
     std::optional<glm::vec2> window_to_picture(glm::vec2 window_point, glm::ivec2 src_size) const;
 
+    // Tells the input method where the text being typed is, so its candidate window opens beside
+    // it: the box between two corners in picture pixels of a src_size picture (origin bottom-left).
+    // SDL is told only when the box in window coordinates changes.
+    void set_text_input_area(glm::vec2 picture_min, glm::vec2 picture_max, glm::ivec2 src_size);
+
     SDL_Window* handle() const { return m_window; }
     SDL_GLContext gl_context() const { return m_context; }
     bool make_current();
@@ -66,6 +71,7 @@ private:
     SDL_Window* m_window = nullptr;
     SDL_GLContext m_context = nullptr;
     glm::ivec4 m_picture{0};
+    SDL_Rect m_text_input_rect{0, 0, 0, 0};
 };
 
 }  // namespace lumetta
