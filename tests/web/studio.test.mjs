@@ -306,7 +306,16 @@ test("a Chinese name from an input method and a paste is saved and listed exactl
   await page.touchscreen.tap(at[0], at[1]);
   await page.waitForFunction(focused, null, { polling: 50 });
   await page.keyboard.press("Backspace");
-  const name = "我的場景 №1";
+  assert.equal(await typed(), "我的場景 №1");
+  // The caret keys reach the entry: insert in the middle, delete at the start, nothing after the end.
+  for (let i = 0; i < 3; ++i) await page.keyboard.press("ArrowLeft");
+  await page.keyboard.insertText("新");
+  await page.keyboard.press("Home");
+  await page.keyboard.press("Delete");
+  await page.keyboard.insertText("我");
+  await page.keyboard.press("End");
+  await page.keyboard.press("Delete");
+  const name = "我的場景新 №1";
   assert.equal(await typed(), name);
 
   // OK saves; the dialog closes and the text field lets go of the focus (a phone's keyboard closes).
