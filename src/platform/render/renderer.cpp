@@ -128,6 +128,18 @@ glm::mat3 normal_matrix_of(const glm::mat4& m) {
     return glm::inverseTranspose(upper);
 }
 
+// Whatever draws after the renderer (the interface) expects a plain context: defaults where a
+// scene draw moved them, and the given framebuffer bound.
+void leave_plain_gl_state(GLuint framebuffer) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFrontFace(GL_CCW);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(0);
+    glUseProgram(0);
+}
+
 }  // namespace
 
 struct renderer::impl {
@@ -710,14 +722,7 @@ bool renderer::impl::draw_frame(world& w, color_target& out, glm::ivec2 screen_s
     s.textures.sweep();
     s.skins.sweep();
     s.blurs.sweep();
-    // Leave GL as a plain context for whatever draws next (the interface): defaults where we moved them.
-    glBindFramebuffer(GL_FRAMEBUFFER, out.fbo());
-    glFrontFace(GL_CCW);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(0);
-    glUseProgram(0);
+    leave_plain_gl_state(out.fbo());
     return gl_check(*s.log, "renderer frame");
 }
 
@@ -878,13 +883,7 @@ bool renderer::render_subject(world& w, camera& cam, const node& subject, std::s
     glBindBuffer(GL_UNIFORM_BUFFER, s.scene_ubo);
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(scene_block), &s.block);
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, s.screen.fbo());
-    glFrontFace(GL_CCW);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(0);
-    glUseProgram(0);
+    leave_plain_gl_state(s.screen.fbo());
     return gl_check(*s.log, "subject picture") && drawn;
 }
 
