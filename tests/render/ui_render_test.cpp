@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <imgui.h>
+
 #include "platform/render/gl_api.h"
 
 #include "platform/engine.h"
@@ -98,6 +100,39 @@ protected:
     glm::ivec2 size{0};
     GLuint fbo = 0, color = 0;
 };
+
+// Dear ImGui counts each allocation it makes in whichever context is current, also outside a
+// frame: a renderer that left its context current after destroying it had the next studio in the
+// process write those counts into freed memory (heap damage on a later teardown). Each renderer
+// puts back what was current, whether nothing (headless) or the window's own context, and several
+// made and dropped in turn in one process draw as the first did.
+TEST_F(ui_render, leaves_dear_imgui_current_context_as_it_found_it_through_draws_and_teardown) {
+    make_target({64, 48});
+    node* panel = child(ui, "panel", {0.5f, 0.5f}, {0, 0}, {400, 300});
+    panel->add_component<label>().text = "\xE7\x81\xAF abc";  // 灯: a rebuilt atlas with its own ranges
+    scene.step(1.0f / 60.0f);
+    EXPECT_EQ(ImGui::GetCurrentContext(), nullptr) << "made, its context is not left current";
+    ui_gl->draw(scene, size, fbo);
+    EXPECT_EQ(ImGui::GetCurrentContext(), nullptr) << "after a draw";
+    ui_gl.reset();
+    EXPECT_EQ(ImGui::GetCurrentContext(), nullptr) << "destroyed, its context is not left current";
+
+    ImGuiContext* const window_context = ImGui::CreateContext();
+    for (ImGuiContext* before : {static_cast<ImGuiContext*>(nullptr), window_context}) {
+        ImGui::SetCurrentContext(before);
+        for (int studio = 0; studio < 2; ++studio) {
+            auto again = ui_renderer::create(log, font_file);
+            ASSERT_TRUE(again);
+            EXPECT_EQ(ImGui::GetCurrentContext(), before);
+            glClear(GL_COLOR_BUFFER_BIT);
+            again->draw(scene, size, fbo);
+            EXPECT_EQ(ImGui::GetCurrentContext(), before);
+            again.reset();
+            EXPECT_EQ(ImGui::GetCurrentContext(), before);
+        }
+    }
+    ImGui::DestroyContext(window_context);
+}
 
 TEST_F(ui_render, draws_a_panel_with_a_chinese_label_over_the_image_and_nothing_elsewhere) {
     make_target({160, 120});

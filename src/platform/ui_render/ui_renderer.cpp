@@ -34,15 +34,21 @@ const T* running(const node& n) {
 }
 
 // Makes our ImGui context current for a scope and gives back whatever was current before (the
-// window may run a context of its own).
+// window may run a context of its own). Ours is never left current outside a scope: Dear ImGui
+// counts every allocation it makes, even outside a frame, in the current context, so a context
+// left current after it was destroyed has those counts written into freed memory (another
+// studio's nodes, the driver's state) by whatever allocates through Dear ImGui next.
 class context_scope {
 public:
-    explicit context_scope(ImGuiContext* ours) : m_previous(ImGui::GetCurrentContext()) { ImGui::SetCurrentContext(ours); }
-    ~context_scope() { ImGui::SetCurrentContext(m_previous); }
+    explicit context_scope(ImGuiContext* ours) : m_ours(ours), m_previous(ImGui::GetCurrentContext()) {
+        ImGui::SetCurrentContext(ours);
+    }
+    ~context_scope() { ImGui::SetCurrentContext(m_previous == m_ours ? nullptr : m_previous); }
     context_scope(const context_scope&) = delete;
     context_scope& operator=(const context_scope&) = delete;
 
 private:
+    ImGuiContext* m_ours;
     ImGuiContext* m_previous;
 };
 }  // namespace
@@ -75,7 +81,9 @@ std::unique_ptr<ui_renderer> ui_renderer::create(engine_log& log, const std::fil
     m.log = &log;
     m.atlas.remember_checks_in(font_checks);
     m.atlas.load(log, font_file);
-    m.context = ImGui::CreateContext();
+    ImGuiContext* const previous = ImGui::GetCurrentContext();
+    m.context = ImGui::CreateContext();  // made current when none was: put back what was
+    ImGui::SetCurrentContext(previous);
     context_scope scope(m.context);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
