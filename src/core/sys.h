@@ -58,6 +58,9 @@ public:
     node* m_back = nullptr;
     glm::ivec2 m_size{0, 0};
 
+    // A world torn down as a whole destroys its components without on_destroy: the hub still
+    // hands the single instance back, so nothing reaches a destroyed hub through it.
+    ~sys() override;
     void start() override;
     void on_destroy() override;
 

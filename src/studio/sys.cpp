@@ -48,6 +48,10 @@ void sys::show_main_view(bool on) {
     if (m_ui_player) m_ui_player->owner().set_active(on);
 }
 
+sys::~sys() {
+    if (_instance == this) _instance = nullptr;
+}
+
 void sys::on_destroy() {
     if (_instance == this) _instance = nullptr;
 }

@@ -22,6 +22,16 @@ TEST(hub_startup, records_native_size_switches_resolution_and_shows_the_ui) {
     EXPECT_TRUE(s.ui_root->active_self());
 }
 
+// A studio torn down with its world (no on_destroy) must not leave the single instance pointing
+// at its freed hub for whatever runs before the next studio starts.
+TEST(hub_startup, a_torn_down_studio_leaves_no_single_instance_behind) {
+    {
+        studio_fixture s;
+        ASSERT_EQ(sys::_instance, s.hub);
+    }
+    EXPECT_EQ(sys::_instance, nullptr);
+}
+
 TEST(hub_language, system_language_picks_the_interface_language) {
     struct tcase {
         const char* locale;
