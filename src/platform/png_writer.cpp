@@ -486,45 +486,40 @@ std::vector<std::uint8_t> encode(const picture& pic, const std::vector<png_text>
     return file;
 }
 
-}  // namespace
-
-// An allocation failure on a huge picture is a failed encode, not an exception in the frame loop.
-std::vector<std::uint8_t> encode_png_rgb(const std::uint8_t* rgb, int width, int height, std::size_t stride_bytes,
-                                         bool rows_bottom_up, const std::vector<png_text>& texts) {
+// Every entry point: an empty picture gives no file, and an allocation failure on a huge picture
+// is a failed encode, not an exception in the frame loop.
+std::vector<std::uint8_t> encode_checked(const picture& pic, int width, int height, const std::vector<png_text>& texts) {
     if (width <= 0 || height <= 0) return {};
     try {
-        return encode({rgb, static_cast<std::size_t>(width), static_cast<std::size_t>(height), stride_bytes,
-                       rows_bottom_up, pixel_layout::rgb},
-                      texts);
+        return encode(pic, texts);
     } catch (const std::bad_alloc&) {
         return {};
     }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_png_rgb(const std::uint8_t* rgb, int width, int height, std::size_t stride_bytes,
+                                         bool rows_bottom_up, const std::vector<png_text>& texts) {
+    return encode_checked({rgb, static_cast<std::size_t>(width), static_cast<std::size_t>(height), stride_bytes,
+                           rows_bottom_up, pixel_layout::rgb},
+                          width, height, texts);
 }
 
 std::vector<std::uint8_t> encode_png_rgba_as_rgb(const std::uint8_t* rgba, int width, int height,
                                                  std::size_t stride_bytes, bool rows_bottom_up,
                                                  const std::vector<png_text>& texts) {
-    if (width <= 0 || height <= 0) return {};
-    try {
-        return encode({rgba, static_cast<std::size_t>(width), static_cast<std::size_t>(height), stride_bytes,
-                       rows_bottom_up, pixel_layout::rgba},
-                      texts);
-    } catch (const std::bad_alloc&) {
-        return {};
-    }
+    return encode_checked({rgba, static_cast<std::size_t>(width), static_cast<std::size_t>(height), stride_bytes,
+                           rows_bottom_up, pixel_layout::rgba},
+                          width, height, texts);
 }
 
 std::vector<std::uint8_t> encode_png_rgba_rows_as_rgb(int width, int height, bool rows_bottom_up,
                                                       const png_rgba_rows& rows, const std::vector<png_text>& texts) {
-    if (width <= 0 || height <= 0) return {};
-    try {
-        picture pic{nullptr, static_cast<std::size_t>(width), static_cast<std::size_t>(height),
-                    static_cast<std::size_t>(width) * 4, rows_bottom_up, pixel_layout::rgba};
-        pic.rows = &rows;
-        return encode(pic, texts);
-    } catch (const std::bad_alloc&) {
-        return {};
-    }
+    picture pic{nullptr, static_cast<std::size_t>(width), static_cast<std::size_t>(height),
+                static_cast<std::size_t>(width) * 4, rows_bottom_up, pixel_layout::rgba};
+    pic.rows = &rows;
+    return encode_checked(pic, width, height, texts);
 }
 
 }  // namespace lumetta
