@@ -128,6 +128,17 @@ glm::mat3 normal_matrix_of(const glm::mat4& m) {
     return glm::inverseTranspose(upper);
 }
 
+// A light shines along its node's +z; a degenerate transform shines straight ahead.
+glm::vec3 shine_direction(const glm::mat4& light_world) {
+    const glm::vec3 forward = glm::vec3(light_world * glm::vec4(0, 0, 1, 0));
+    return glm::length(forward) > 1e-8f ? glm::normalize(forward) : glm::vec3(0, 0, 1);
+}
+
+// The scene's ambient colour as the shaders take it: linear light, within the range they expect.
+glm::vec3 linear_ambient(const world& w) {
+    return srgb_to_linear(glm::clamp(glm::vec3(w.ambient_color), 0.0f, 16.0f));
+}
+
 // Whatever draws after the renderer (the interface) expects a plain context: defaults where a
 // scene draw moved them, and the given framebuffer bound.
 void leave_plain_gl_state(GLuint framebuffer) {
@@ -665,13 +676,11 @@ bool renderer::impl::draw_frame(world& w, color_target& out, glm::ivec2 screen_s
         sl.key = l.owner->id();
         sl.world = l.world;
         sl.position = glm::vec3(l.world[3]);
-        const glm::vec3 forward = glm::vec3(l.world * glm::vec4(0, 0, 1, 0));
-        sl.direction = glm::length(forward) > 1e-8f ? glm::normalize(forward) : glm::vec3(0, 0, 1);
+        sl.direction = shine_direction(l.world);
         s.shadow_lights.push_back(sl);
     }
     s.shadows.update(s.shadow_lights, s.casters, s.block, s.slots);
-    const glm::vec3 ambient = srgb_to_linear(glm::clamp(glm::vec3(w.ambient_color), 0.0f, 16.0f));
-    s.block.ambient = glm::vec4(ambient, static_cast<float>(light_count));
+    s.block.ambient = glm::vec4(linear_ambient(w), static_cast<float>(light_count));
     for (std::size_t i = 0; i < light_count; ++i)
         s.block.lights[i] = pack_light(*s.shadow_lights[i].source, s.shadow_lights[i].position,
                                        s.shadow_lights[i].direction, s.slots[i]);
@@ -841,13 +850,10 @@ bool renderer::render_subject(world& w, camera& cam, const node& subject, std::s
     // chosen from the block, so it must hold the picture's lights first.
     const scene_block frame_block = s.block;
     const std::size_t light_count = std::min<std::size_t>(s.light_items.size(), max_lights);
-    s.block.ambient = glm::vec4(srgb_to_linear(glm::clamp(glm::vec3(w.ambient_color), 0.0f, 16.0f)),
-                                static_cast<float>(light_count));
+    s.block.ambient = glm::vec4(linear_ambient(w), static_cast<float>(light_count));
     for (std::size_t i = 0; i < light_count; ++i) {
         const light_item& l = s.light_items[i];
-        const glm::vec3 forward = glm::vec3(l.world * glm::vec4(0, 0, 1, 0));
-        const glm::vec3 direction = glm::length(forward) > 1e-8f ? glm::normalize(forward) : glm::vec3(0, 0, 1);
-        s.block.lights[i] = pack_light(*l.source, glm::vec3(l.world[3]), direction, light_shadow_slot{});
+        s.block.lights[i] = pack_light(*l.source, glm::vec3(l.world[3]), shine_direction(l.world), light_shadow_slot{});
     }
     const shaded_program* lit = s.lit_variant(light_count, false);
     s.lit_shadowed = s.lit_unshadowed = lit ? lit : &s.unlit;
