@@ -303,26 +303,46 @@ def light_list():
 
 # ---- photo: the quality chooser and the photo panel ----
 
-def choice_button(name, title_id, hint_id, width, top, color):
-    """A tall button `top` units below its parent's top, with a title and a dimmer hint under it."""
-    return {"name": name, "components": [rect(anchor=[0.5, 1], pivot=[0.5, 1], pos=[0, -top], size=[width, 74]),
+def choice_button(name, title_id, hint_id, top, color):
+    """A tall button across its parent, `top` units below the parent's top, with a title and a dimmer
+    hint under it that wraps to a second line when the chooser is narrow."""
+    return {"name": name, "components": [rect(anchor_min=[0, 1], anchor_max=[1, 1], offset_min=[18, -top - 84],
+                                              offset_max=[-18, -top]),
                                          {"type": "image", "color": color, "corner_radius": 12}, {"type": "button"}],
-            "children": [text("title", title_id, 20, TEXT, anchor=[0, 1], pivot=[0, 1], pos=[18, -10], size=[width - 36, 30]),
-                         text("hint", hint_id, 15, DIM, anchor=[0, 0], pivot=[0, 0], pos=[18, 10], size=[width - 36, 24])]}
+            "children": [text("title", title_id, 20, TEXT, anchor_min=[0, 1], anchor_max=[1, 1], offset_min=[18, -40],
+                              offset_max=[-18, -10]),
+                         wrapped(text("hint", hint_id, 15, DIM, anchor_min=[0, 0], anchor_max=[1, 0], offset_min=[18, 6],
+                                      offset_max=[-18, 44]))]}
+
+
+def wrapped(t):
+    t["components"][1]["wrap"] = True
+    return t
 
 
 def hd_select():
-    """Centred over the main view; its buttons sit below "plane", where the chooser finds them."""
+    """The photo tool opens it over whatever panel is open: it fills the screen without catching
+    anything itself, and its plane, the visible box, goes where it covers no shown panel nor any of
+    the main view's controls, narrower when the room is narrow. Where no room is left (a tall phone
+    with a panel open) the plane is centred over everything with a dimmed screen behind it. The
+    buttons sit below "plane", where the chooser finds them."""
     width, height = W + 100, 270
+    scrim = {"name": "scrim", "active": False, "components": [rect(fill=True), {"type": "image", "color": [0, 0, 0, 0.55]}]}
+    plane = {"name": "plane", "components": [rect(anchor=[0.5, 0.5], pivot=[0.5, 0.5], pos=[0, 0], size=[width, height]),
+                                             {"type": "image", "color": PANEL, "corner_radius": 20}],
+             "children": [
+                 text("title", 10152, 22, TEXT, anchor_min=[0, 1], anchor_max=[1, 1], offset_min=[18, -50], offset_max=[-72, -16]),
+                 button("close", None, icon="\u2715", size=(44, 44), color=[1, 1, 1, 0.10], anchor=[1, 1], pivot=[1, 1], pos=[-12, -12]),
+                 choice_button("hd", 10700, 10701, 66, [0.98, 0.62, 0.30, 0.22]),
+                 choice_button("low", 10702, 10703, 160, ROW)]}
     return {"name": "hd_select", "active": False,
-            "components": [rect(anchor=[0.5, 0.5], pivot=[0.5, 0.5], pos=[0, 0], size=[width, height]),
-                           {"type": "image", "color": PANEL, "corner_radius": 20},
+            "components": [rect(fill=True),
+                           # Above the position pad and the colour picker, below the debug panel and dialogs.
+                           {"type": "panel_order", "layer": 30},
+                           {"type": "clear_placement", "box": "@ui/hd_select/plane", "scrim": "@ui/hd_select/scrim",
+                            "min_size": [320, height]},
                            {"type": "ui_hd_select", "m_ui_photo": "@ui/photo"}],
-            "children": [{"name": "plane", "components": [rect(fill=True)], "children": [
-                text("title", 10152, 22, TEXT, anchor=[0, 1], pivot=[0, 1], pos=[18, -16], size=[width - 90, 34]),
-                button("close", None, icon="\u2715", size=(44, 44), color=[1, 1, 1, 0.10], anchor=[1, 1], pivot=[1, 1], pos=[-12, -12]),
-                choice_button("hd", 10700, 10701, width - 36, 66, [0.98, 0.62, 0.30, 0.22]),
-                choice_button("low", 10702, 10703, width - 36, 152, ROW)]}]}
+            "children": [scrim, plane]}
 
 
 def photo_panel():

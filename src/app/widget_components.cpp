@@ -1,9 +1,10 @@
 // Scene-description kinds of the widgets: rect, ui_root, panel_order, image, label, button, slider,
-// toggle, color_picker, joystick, layout, text_entry, scroll_view.
+// toggle, color_picker, joystick, layout, clear_placement, text_entry, scroll_view.
 #include "app/component_registry.h"
 #include "platform/engine.h"
 #include "platform/image_file.h"
 #include "platform/ui/button.h"
+#include "platform/ui/clear_placement.h"
 #include "platform/ui/color_picker.h"
 #include "platform/ui/image.h"
 #include "platform/ui/joystick.h"
@@ -150,6 +151,12 @@ void register_widget_components(component_registry& r) {
         f.value("stretch_cross", l.stretch_cross);
         f.value("fit_content", l.fit_content);
         f.value("cell_size", l.cell_size);
+    });
+    r.add<clear_placement>("clear_placement", [](clear_placement& c, fields& f) {
+        f.node_ref("box", c.box);
+        f.node_ref("scrim", c.scrim, false);
+        f.value("min_size", c.min_size);
+        f.value("gap", c.gap);
     });
     r.add<text_entry>("text_entry", [](text_entry& e, fields& f) {
         f.value("placeholder", e.placeholder);

@@ -1,6 +1,11 @@
-// Rectangles with anchors at different aspect ratios, screen/local conversion, and the layout pass.
+// Rectangles with anchors at different aspect ratios, screen/local conversion, the layout pass and
+// placing a floating box clear of others.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
+#include "platform/ui/clear_placement.h"
 #include "platform/ui/color_picker.h"
 #include "platform/ui/joystick.h"
 #include "platform/ui/layout.h"
@@ -130,6 +135,33 @@ TEST(ui_layout, horizontal_rows_and_grids_place_cells_left_to_right_top_to_botto
 }
 
 // ---- joystick and colour picker ----
+
+// A 400x200 box in a 1000x600 room, 10 units kept free, beside a bar at the left and a panel at
+// the right: centred when it fits, pushed aside, narrowed down to its minimum, or nowhere.
+TEST(ui_clear_place, the_box_goes_into_free_room_nearest_the_middle_and_narrows_only_to_its_minimum) {
+    struct place_case {
+        const char* what;
+        std::vector<rect_area> obstacles;
+        std::optional<rect_area> expected;
+    };
+    const rect_area room{0, 0, 1000, 600};
+    const rect_area bar{0, 0, 100, 600};
+    const place_case cases[] = {
+        {"nothing open", {}, rect_area{300, 200, 400, 200}},
+        {"a bar at the left edge", {bar}, rect_area{300, 200, 400, 200}},
+        {"a wide panel at the right", {bar, {600, 0, 400, 600}}, rect_area{190, 200, 400, 200}},
+        {"room only for a narrower box", {bar, {450, 0, 550, 600}}, rect_area{110, 200, 330, 200}},
+        {"room only above a low block", {bar, {100, 0, 900, 380}}, rect_area{300, 390, 400, 200}},
+        {"no room for the minimum", {bar, {400, 0, 600, 600}}, std::nullopt},
+        {"a block in the middle sends it to the wider side", {{380, 0, 60, 600}}, rect_area{450, 200, 400, 200}},
+    };
+    for (const place_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<rect_area> got = clear_place(room, c.obstacles, {400, 200}, {300, 200}, 10);
+        ASSERT_EQ(got.has_value(), c.expected.has_value());
+        if (got) expect_area(*got, c.expected->x, c.expected->y, c.expected->w, c.expected->h);
+    }
+}
 
 TEST(ui_joystick, direction_follows_the_knob_within_the_unit_circle_and_springs_back) {
     ui_fixture f;

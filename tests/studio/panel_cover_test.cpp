@@ -44,14 +44,13 @@ struct panel_cover : testing::running_studio {
     node& ui_root() { return *app->hub()->m_ui_root; }
     ui_event_system& events() { return app->ui_events(); }
 
-    // The surface a panel paints under its controls: its own image, or for a dialog that dims the
-    // whole screen, its plane's.
-    const image* surface_of(node& panel) {
+    // The node that paints a panel's surface under its controls: the panel itself, or for one that
+    // fills the whole screen (a dialog that dims it, the photo chooser), its plane.
+    node* surface_of(node& panel) {
         const rect_area a = ui_area_screen(panel);
         const glm::ivec2 res = app->services().screen.resolution();
         const bool fills_screen = a.w >= static_cast<float>(res.x) - 1.0f && a.h >= static_cast<float>(res.y) - 1.0f;
-        node* surface = fills_screen ? panel.find("plane") : &panel;
-        return surface ? surface->get<image>() : nullptr;
+        return fills_screen ? panel.find("plane") : &panel;
     }
 };
 
@@ -103,12 +102,13 @@ TEST_F(panel_cover, no_press_on_a_panel_reaches_the_controls_it_covers) {
             if (panel->active_in_hierarchy()) stack.push_back(panel);
         ASSERT_EQ(stack.back(), top) << "the panel is not on top: " << stack.back()->path();
 
-        const image* surface = surface_of(*top);
+        node* surface_node = surface_of(*top);
+        const image* surface = surface_node ? surface_node->get<image>() : nullptr;
         ASSERT_NE(surface, nullptr);
         EXPECT_EQ(surface->color.a, 1.0f) << "the panel lets what it covers show through";
 
         // Every point of the panel on a grid: the press goes to the panel or to nothing.
-        const rect_area a = ui_area_screen(*top);
+        const rect_area a = ui_area_screen(*surface_node);
         std::set<std::string> covered;
         constexpr int steps = 14;
         for (int i = 0; i < steps; ++i)

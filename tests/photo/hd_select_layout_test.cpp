@@ -1,0 +1,153 @@
+// Where the photo quality chooser lands over what else is open, on screens from 4:3 to a tall
+// phone: inside the screen, its buttons reachable, and over nothing a person still sees beside it
+// (a side panel, the position pad, the colour picker, the main view's tool bar, stick and undo
+// box); where no room is left, alone over a dimmed screen.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "core/sys.h"
+#include "platform/scene/node.h"
+#include "platform/ui/clear_placement.h"
+#include "platform/ui/image.h"
+#include "platform/ui/pointer_handler.h"
+#include "platform/ui/rect.h"
+#include "platform/ui/ui_event_system.h"
+#include "support/running_studio.h"
+
+namespace lumetta {
+namespace {
+
+bool meets(const rect_area& a, const rect_area& b) {
+    constexpr float e = 0.01f;
+    return a.x < b.x + b.w - e && b.x < a.x + a.w - e && a.y < b.y + b.h - e && b.y < a.y + a.h - e;
+}
+
+bool inside(const rect_area& outer, const rect_area& a) {
+    constexpr float e = 0.01f;
+    return a.x >= outer.x - e && a.y >= outer.y - e && a.x + a.w <= outer.x + outer.w + e &&
+           a.y + a.h <= outer.y + outer.h + e;
+}
+
+bool is_within(const node* n, const node& ancestor) {
+    for (; n; n = n->parent())
+        if (n == &ancestor) return true;
+    return false;
+}
+
+std::string text(const rect_area& a) {
+    return "(" + std::to_string(a.x) + ", " + std::to_string(a.y) + ", " + std::to_string(a.w) + " x " +
+           std::to_string(a.h) + ")";
+}
+
+// What a person sees of the shown panels, in units: every painted image or control below `top`
+// (a panel node), cut to the panel's own area (a scroll list runs on below its panel, unseen). A
+// node filling the screen (the look-around surface, a view) is not something to keep clear of.
+void seen(const node& n, const rect_area& clip, const rect_area& screen, std::vector<std::pair<std::string, rect_area>>& out) {
+    if (!n.active_in_hierarchy()) return;
+    const rect_area a = ui_area_units(n);
+    const image* img = n.get<image>();
+    bool control = false;
+    for (const auto& c : n.components()) control = control || dynamic_cast<const pointer_handler*>(c.get());
+    if (((img && img->color.a > 0.0f) || control) && !inside(a, screen)) {
+        const glm::vec2 lo = glm::max(a.min(), clip.min()), hi = glm::min(a.max(), clip.max());
+        if (hi.x > lo.x && hi.y > lo.y) out.push_back({n.path(), {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}});
+    }
+    for (const auto& c : n.children()) seen(*c, clip, screen, out);
+}
+
+struct layout_case {
+    glm::ivec2 native;
+    std::vector<const char*> open;  // presses before the photo tool
+    bool room_left;                 // false: the chooser has to go over everything
+};
+
+std::string case_name(const ::testing::TestParamInfo<layout_case>& info) {
+    std::string name = std::to_string(info.param.native.x) + "x" + std::to_string(info.param.native.y);
+    for (const char* p : info.param.open) {
+        name += "_";
+        for (const char* c = p; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    }
+    return name;
+}
+
+struct hd_select_layout : testing::running_studio, ::testing::WithParamInterface<layout_case> {
+    hd_select_layout() { native = GetParam().native; }
+};
+
+TEST_P(hd_select_layout, the_chooser_covers_nothing_it_shows_beside_and_nothing_covers_it) {
+    const layout_case& c = GetParam();
+    for (const char* p : c.open) press(p);
+    node& root = *app->hub()->m_ui_root;
+    node& chooser = *root.find("hd_select");
+    // On a tall phone an open side panel lies over the tool bar itself; the tool's handler shows
+    // the chooser as the press would.
+    std::string why;
+    node* tool = app->ui_events().find_control("tool/photo", why);
+    ASSERT_NE(tool, nullptr) << why;
+    if (app->ui_events().describe_cover(*tool, ui_area_screen(*tool).center()).empty()) {
+        press("tool/photo");
+    } else {
+        chooser.set_active(true);
+        app->frame();
+    }
+    ASSERT_TRUE(chooser.active_in_hierarchy());
+
+    node* plane_node = chooser.find("plane");
+    ASSERT_NE(plane_node, nullptr);
+    node& plane = *plane_node;
+    const node* scrim = chooser.find("scrim");
+    const rect_area screen = ui_area_units(root);
+    const rect_area box = ui_area_units(plane);
+    EXPECT_TRUE(inside(screen, box)) << "the chooser " << text(box) << " runs off the screen " << text(screen);
+    EXPECT_GE(box.w, 240.0f);
+    EXPECT_EQ(scrim && scrim->active_in_hierarchy(), !c.room_left);
+
+    if (c.room_left) {
+        std::vector<std::pair<std::string, rect_area>> beside;
+        for (const auto& panel : root.children()) {
+            if (panel.get() == &chooser || !panel->active_in_hierarchy()) continue;
+            const rect_area a = ui_area_units(*panel);
+            seen(*panel, inside(a, screen) ? a : screen, screen, beside);
+        }
+        ASSERT_FALSE(beside.empty());
+        for (const auto& [path, area] : beside)
+            EXPECT_FALSE(meets(box, area)) << "the chooser " << text(box) << " covers " << path << " " << text(area);
+    } else {
+        // Modal: the dimmed screen takes every press outside the box.
+        EXPECT_EQ(app->ui_events().press_target(ui_area_screen(root).min() + glm::vec2(2.0f)), nullptr);
+    }
+    for (const char* p : {"plane/hd", "plane/low", "plane/close"}) {
+        node* control = chooser.find(p);
+        ASSERT_NE(control, nullptr) << p;
+        const rect_area a = ui_area_units(*control);
+        EXPECT_TRUE(inside(box, a)) << p << " " << text(a) << " sticks out of the chooser " << text(box);
+        EXPECT_TRUE(is_within(app->ui_events().press_target(ui_area_screen(*control).center()), *control))
+            << p << " is covered";
+    }
+    // Its own buttons still work from where it landed.
+    press("plane/close");
+    EXPECT_FALSE(chooser.active_in_hierarchy());
+}
+
+const char* const light_editor[] = {"tool/light", "Content/List/spot"};
+
+INSTANTIATE_TEST_SUITE_P(
+    screens, hd_select_layout,
+    ::testing::Values(layout_case{{1920, 1080}, {"tool/cam"}, true},  // 16:9, beside the camera panel
+                      layout_case{{1920, 1080}, {}, true},
+                      layout_case{{1920, 1080}, {light_editor[0], light_editor[1], "Content/List/careful_pos"}, false},
+                      layout_case{{1920, 1080}, {"tool/light", "Content/List/color/color"}, false},
+                      layout_case{{1333, 600}, {"tool/cam"}, true},  // the working size itself
+                      layout_case{{2400, 1080}, {"tool/back", "Content/List/careful_pos"}, true},
+                      layout_case{{2400, 1080}, {"tool/girl"}, true},
+                      layout_case{{1024, 768}, {"tool/cam"}, true},  // 4:3: narrower beside a side panel
+                      layout_case{{1024, 768}, {}, true},
+                      layout_case{{1080, 2400}, {}, false},  // a tall phone
+                      layout_case{{1080, 2400}, {"tool/cam"}, false}),
+    case_name);
+
+}  // namespace
+}  // namespace lumetta
