@@ -52,6 +52,8 @@ void run_case(benchmark::State& state, int shadowed_lights, float dt, bool anima
     const render_stats after = s.gpu->stats();
     state.counters["shadow_passes/frame"] = benchmark::Counter(
         static_cast<double>(after.shadow_passes - before.shadow_passes), benchmark::Counter::kAvgIterations);
+    state.counters["shadow_kilotexels/frame"] = benchmark::Counter(
+        static_cast<double>(after.shadow_texels - before.shadow_texels) / 1000.0, benchmark::Counter::kAvgIterations);
     state.counters["skinning/frame"] = benchmark::Counter(
         static_cast<double>(after.skinning_passes - before.skinning_passes), benchmark::Counter::kAvgIterations);
     if (const char* out = std::getenv("LUMETTA_BENCH_IMAGE"); out && write_image) {

@@ -197,6 +197,44 @@ TEST_F(shadow_test, shadow_maps_are_drawn_again_only_when_their_light_or_a_caste
     EXPECT_EQ(gpu->shadow_passes_drawn(), first + 6);
 }
 
+TEST_F(shadow_test, a_moved_caster_redraws_only_the_texels_it_can_cover_and_shadows_match_a_full_redraw) {
+    for (const light_type type : {light_type::spot, light_type::point}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        gpu.reset();
+        scene = std::make_unique<world>(log);
+        std::string error;
+        gpu = renderer::create(log, error);
+        ASSERT_TRUE(gpu) << error;
+        scene->ambient_color = glm::vec4(0, 0, 0, 1);
+        node& box = spot_scene(shadow_mode::soft, 1.0f);
+        light& l = *scene->root().child(2)->get<light>();
+        l.type = type;
+        // A caster that stays, its shadow beside the moving one's, so that part of it lies in
+        // the redrawn texels and must be drawn there again.
+        add_mesh(make_box({0.3f, 0.3f, 0.3f}), {0.25f, 0.1f, -1.3f});
+        render();
+        const std::vector<std::uint8_t> before = pixels;
+        const std::uint64_t texels = gpu->stats().shadow_texels;
+
+        box.set_local_position({-0.12f, 0.05f, -1.5f});
+        render();
+        const std::uint64_t part = gpu->stats().shadow_texels - texels;
+        EXPECT_GT(part, 0u);
+        EXPECT_LT(part, 512u * 512u / 2u) << "a small caster's move redraws a small part of the map";
+        EXPECT_NE(pixels, before) << "the move shows";
+        const std::vector<std::uint8_t> in_part = pixels;
+
+        // Shadows off and on again: the map is drawn whole.
+        l.shadows = shadow_mode::none;
+        render();
+        l.shadows = shadow_mode::soft;
+        const std::uint64_t drawn = gpu->stats().shadow_texels;
+        render();
+        EXPECT_GE(gpu->stats().shadow_texels - drawn, 512u * 512u);
+        EXPECT_EQ(pixels, in_part) << "the map redrawn in part is the map drawn whole";
+    }
+}
+
 TEST_F(shadow_test, a_point_light_redraws_only_the_cube_faces_that_see_the_change) {
     add_camera({0, 0, -5});
     light& point = add_light(light_type::point, {0, 0, 0}, {0, 0, 0}, 1.0f, 8.0f);

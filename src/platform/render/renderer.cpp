@@ -813,6 +813,7 @@ std::uint64_t renderer::shadow_passes_drawn() const { return m_impl->shadows.pas
 render_stats renderer::stats() const {
     render_stats r = m_impl->stats;
     r.shadow_passes = m_impl->shadows.passes_drawn();
+    r.shadow_texels = m_impl->shadows.texels_drawn();
     r.skinning_passes = m_impl->skins.skinning_passes();
     r.morph_blends = m_impl->skins.morph_blends();
     r.mesh_uploads = m_impl->meshes.uploads();

@@ -84,11 +84,38 @@ void shadow_renderer::ensure_atlas(glm::ivec2 size) {
     for (auto& [key, state] : m_lights) state.tiles.clear();  // forces a redraw of every map
 }
 
+namespace {
+// The pixels of a tile (origin at its corner) that a box can cover in the view: false when a
+// corner lies behind the light, where the projection says nothing.
+bool tile_rect_of(const glm::mat4& clip_from_world, const aabb& b, int size, glm::ivec4& out) {
+    glm::vec2 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec4 c = clip_from_world * glm::vec4(i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y,
+                                                        i & 4 ? b.max.z : b.min.z, 1.0f);
+        if (!(c.w > 1e-6f)) return false;
+        const glm::vec2 ndc = glm::vec2(c) / c.w;
+        lo = glm::min(lo, ndc);
+        hi = glm::max(hi, ndc);
+    }
+    // A texel's depth comes from the triangles over its centre, all inside the corners' hull;
+    // the margin takes up rounding.
+    const float half = static_cast<float>(size) * 0.5f;
+    const glm::vec2 from = glm::floor((glm::clamp(lo, -1.0f, 1.0f) + 1.0f) * half) - 2.0f;
+    const glm::vec2 to = glm::ceil((glm::clamp(hi, -1.0f, 1.0f) + 1.0f) * half) + 2.0f;
+    out = glm::ivec4(glm::clamp(glm::ivec2(from), 0, size), glm::clamp(glm::ivec2(to), 0, size));
+    return true;
+}
+}  // namespace
+
 void shadow_renderer::draw_view(const glm::mat4& clip_from_world, const placement& tile, int unit_px,
-                                const std::vector<shadow_caster>& casters, const aabb* reach_box) {
+                                const std::vector<shadow_caster>& casters, const aabb* reach_box,
+                                const glm::ivec4* part) {
     const int px = tile.unit_x * unit_px, py = tile.unit_y * unit_px, size = tile.units * unit_px;
+    const glm::ivec4 whole(0, 0, size, size);
+    const glm::ivec4 r = part ? *part : whole;
+    if (r.z <= r.x || r.w <= r.y) return;
     glViewport(px, py, size, size);
-    glScissor(px, py, size, size);
+    glScissor(px + r.x, py + r.y, r.z - r.x, r.w - r.y);
     glClear(GL_DEPTH_BUFFER_BIT);
     glUniformMatrix4fv(m_u_view_proj, 1, GL_FALSE, &clip_from_world[0][0]);
     const frustum view(clip_from_world);
@@ -98,6 +125,10 @@ void shadow_renderer::draw_view(const glm::mat4& clip_from_world, const placemen
                                                   c.bounds.max.z >= reach_box->min.z && c.bounds.min.z <= reach_box->max.z))
             continue;
         if (!view.intersects(c.bounds)) continue;
+        glm::ivec4 covers;
+        if (part && tile_rect_of(clip_from_world, c.bounds, size, covers) &&
+            (covers.z <= r.x || covers.x >= r.z || covers.w <= r.y || covers.y >= r.w))
+            continue;
         const int cull = c.double_sided ? 0 : c.mirrored ? 2 : 1;
         if (cull != m_cull_state) {
             m_cull_state = cull;
@@ -115,6 +146,7 @@ void shadow_renderer::draw_view(const glm::mat4& clip_from_world, const placemen
         glDrawElements(GL_TRIANGLES, c.index_count, GL_UNSIGNED_INT, nullptr);
     }
     ++m_passes;
+    m_texels += static_cast<std::uint64_t>(r.z - r.x) * static_cast<std::uint64_t>(r.w - r.y);
 }
 
 void shadow_renderer::update(const std::vector<shadow_light>& lights, const std::vector<shadow_caster>& casters,
@@ -295,18 +327,28 @@ void shadow_renderer::redraw_light(const shadow_light& in, const std::vector<pla
         for (std::size_t t = 0; t < s.views.size(); ++t) draw_view(s.views[t], s.tiles[t], unit_px, casters, reach_box);
         return;
     }
-    // Only the views (cube faces) that see a change in the light's reach are drawn again.
+    // Only the views (cube faces) that see a change in the light's reach are drawn again, and in
+    // them only the texels the changes can cover: a texel holds the nearest of the triangles over
+    // its centre whatever else the view holds, so the rest of the map is what a full redraw gives.
+    const int size = s.tiles.empty() ? 0 : s.tiles[0].units * unit_px;
     for (std::size_t t = 0; t < s.views.size(); ++t) {
         const frustum view(s.views[t]);
-        bool stale = false;
-        for (const aabb& r : m_changed_regions)
-            if (r.intersects_sphere(in.position, range) && view.intersects(r)) {
-                stale = true;
+        bool stale = false, whole = false;
+        glm::ivec4 dirty(size, size, 0, 0);
+        for (const aabb& r : m_changed_regions) {
+            if (!r.intersects_sphere(in.position, range) || !view.intersects(r)) continue;
+            stale = true;
+            glm::ivec4 covers;
+            if (!tile_rect_of(s.views[t], r, size, covers)) {
+                whole = true;
                 break;
             }
+            dirty = glm::ivec4(glm::min(glm::ivec2(dirty), glm::ivec2(covers)),
+                               glm::max(glm::ivec2(dirty.z, dirty.w), glm::ivec2(covers.z, covers.w)));
+        }
         if (!stale) continue;
         bind_for_drawing();
-        draw_view(s.views[t], s.tiles[t], unit_px, casters, reach_box);
+        draw_view(s.views[t], s.tiles[t], unit_px, casters, reach_box, whole ? nullptr : &dirty);
     }
 }
 

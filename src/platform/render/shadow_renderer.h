@@ -2,7 +2,8 @@
 // light, six 512 faces of a cube for a point light (the faces sit side by side in the atlas and the
 // shader picks one by the major axis, so any number of shadowed lights needs one sampler). A map is
 // drawn again only when its light changed or a caster in its reach moved, appeared or vanished (a
-// skinned caster counts as moved once its vertices strayed half a texel from the ones it casts with).
+// skinned caster counts as moved once its vertices strayed half a texel from the ones it casts with),
+// and then only where the change can show in it.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +65,8 @@ public:
     glm::ivec2 atlas_size() const { return m_atlas_size; }
     // Shadow views (a tile or a cube face) drawn since creation.
     std::uint64_t passes_drawn() const { return m_passes; }
+    // Texels cleared and drawn again since creation: a view redrawn in part counts only its part.
+    std::uint64_t texels_drawn() const { return m_texels; }
     void release();
 
 private:
@@ -106,8 +109,11 @@ private:
                                  int& next_view) const;
     void bind_for_drawing();
     void ensure_atlas(glm::ivec2 size);
+    // Clears and draws the tile's texels in `part` (x0, y0, x1, y1 from the tile's corner; none:
+    // all of them), with only the casters that can cover them.
     void draw_view(const glm::mat4& clip_from_world, const placement& tile, int unit_px,
-                   const std::vector<shadow_caster>& casters, const aabb* reach_box);
+                   const std::vector<shadow_caster>& casters, const aabb* reach_box,
+                   const glm::ivec4* part = nullptr);
 
     engine_log* m_log = nullptr;
     std::unique_ptr<gl_program> m_depth;
@@ -118,6 +124,7 @@ private:
     std::unordered_map<std::uint64_t, caster_state> m_casters;
     std::vector<aabb> m_changed_regions;
     std::uint64_t m_passes = 0;
+    std::uint64_t m_texels = 0;
     int m_cull_state = 0;
     bool m_warned_capacity = false;
     bool m_bound = false;  // this update has set up the depth pass
