@@ -43,6 +43,12 @@ studio_view::~studio_view() {
 
 void studio_view::render(bool scene_only) {
     const glm::ivec2 res = m_app.services().screen.resolution();
+    // Once the studio shows, its next frame also readies the photo's programs: the first photo
+    // then costs what the later ones do, not a third more.
+    if (!m_photo_programs_asked && m_app.services().render.frames_drawn == 1) {
+        m_renderer->prepare_photos(photo_msaa_samples, m_app.services().screen.native_size());
+        m_photo_programs_asked = true;
+    }
     m_renderer->render(m_app.scene(), res);
     if (scene_only) return;
     if (m_ui) m_ui->draw(m_app.scene(), res, m_renderer->screen_framebuffer());

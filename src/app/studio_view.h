@@ -60,6 +60,7 @@ private:
     std::unique_ptr<renderer> m_renderer;
     std::unique_ptr<ui_renderer> m_ui;
     overlay_fn m_overlay;
+    bool m_photo_programs_asked = false;
 };
 
 }  // namespace lumetta

@@ -1,5 +1,7 @@
 // What each camera draws and where: scene orientation, layers, pixel rectangle, order, render
 // targets, and which nodes count as drawn at all.
+#include <cstdlib>
+
 #include "render_fixture.h"
 
 namespace lumetta::testing {
@@ -269,6 +271,39 @@ TEST_F(camera_test, a_photo_larger_than_the_screen_has_its_own_size_and_leaves_t
     size = photo_size;
     render();
     EXPECT_EQ(photo, pixels);
+}
+
+// A photo's targets stay for the next photo of its size: one of another size in between (a window
+// resized) must neither show the last one's pixels nor keep its size. The large size is drawn in
+// several bands, each resolved to its own rows, with a seam through the marker: against the
+// picture drawn without multisampling, only the marker's edges may differ.
+TEST_F(camera_test, photos_of_two_sizes_in_turn_keep_their_own_size_and_picture) {
+    add_camera({0, 0, 0});
+    mesh_renderer& m = marker({0, 0, 3}, {0.2f, 0.7f, 0.3f, 1}, 1.5f);
+    m.owner().set_local_euler_deg({0, 0, 25});
+    render();
+    gpu->set_msaa_samples(4);
+    const glm::ivec2 small{96, 72}, large{720, 400};
+    auto photo = [&](glm::ivec2 at) {
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(at.x * at.y * 4));
+        std::string error;
+        EXPECT_TRUE(gpu->render_photo(*scene, at, [&](const renderer::rows_reader& rows) {
+            return rows(0, at.y, out.data());
+        }, error)) << error;
+        return out;
+    };
+    const std::vector<std::vector<std::uint8_t>> taken = {photo(large), photo(small), photo(large), photo(small)};
+    EXPECT_EQ(gpu->screen_size(), size) << "the screen keeps its size";
+    gpu->set_msaa_samples(1);
+    for (const glm::ivec2 at : {large, small}) {
+        const std::size_t first = at == large ? 0 : 1;
+        EXPECT_EQ(taken[first + 2], taken[first]) << at.x << "x" << at.y << ": after a photo of the other size";
+        size = at;
+        render();
+        int apart = 0, edge_budget = (at.x + at.y) * 2;  // the marker's outline, a pixel or two wide
+        for (std::size_t i = 0; i < pixels.size(); ++i) apart += std::abs(taken[first][i] - pixels[i]) > 2;
+        EXPECT_LT(apart, edge_budget) << at.x << "x" << at.y << ": beyond the marker's edges the photo is the plain picture";
+    }
 }
 
 }  // namespace

@@ -63,24 +63,25 @@ void hdr_target::attachments::release() {
 bool hdr_target::ensure(glm::ivec2 size, int samples, bool keep_depth) {
     if (size.x <= 0 || size.y <= 0) return false;
     keep_depth = keep_depth || samples <= 1;  // drawn into directly, the depth is the depth test's
-    // Band buffers freed by release_samples() are made again.
-    if (m_full.fbo && size == m_size && samples == m_samples && keep_depth == m_depth_kept &&
-        (samples <= 1 || m_ms.fbo))
-        return true;
+    if (m_full.fbo && size == m_size && samples == m_samples && keep_depth == m_depth_kept)
+        return samples <= 1 || m_ms.fbo || make_bands();  // band buffers freed by release_samples()
     release();
-    bool ok = m_full.make(size, 1, keep_depth);
+    const bool ok = m_full.make(size, 1, keep_depth);
     m_size = size;
     m_samples = samples;
     m_depth_kept = keep_depth;
     m_band_height = size.y;
-    if (samples > 1) {
-        const long long rows = std::max<long long>(1, band_pixel_budget / size.x);
-        const int bands = static_cast<int>((size.y + rows - 1) / rows);
-        m_band_height = (size.y + bands - 1) / bands;  // even bands, none a sliver
-        const glm::ivec2 band{size.x, m_band_height};
-        ok = m_ms.make(band, samples, true) && ok;
-        if (bands > 1) ok = m_band.make(band, 1, keep_depth) && ok;
-    }
+    return (samples <= 1 || make_bands()) && ok;
+}
+
+bool hdr_target::make_bands() {
+    const long long rows = std::max<long long>(1, band_pixel_budget / m_size.x);
+    const int bands = static_cast<int>((m_size.y + rows - 1) / rows);
+    m_band_height = (m_size.y + bands - 1) / bands;  // even bands, none a sliver
+    const glm::ivec2 band{m_size.x, m_band_height};
+    bool ok = m_ms.make(band, m_samples, true);
+    // Desktop GL resolves a band straight to its rows; GLES 3 and WebGL 2 need a stop between.
+    if (bands > 1 && !gl_is_desktop()) ok = m_band.make(band, 1, m_depth_kept) && ok;
     return ok;
 }
 
@@ -107,12 +108,12 @@ void hdr_target::resolve(int band) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_ms.fbo);
     if (!m_band.fbo) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_full.fbo);
-        glBlitFramebuffer(0, 0, m_size.x, m_size.y, 0, 0, m_size.x, m_size.y, kept, GL_NEAREST);
+        glBlitFramebuffer(0, 0, m_size.x, rows.y, 0, rows.x, m_size.x, rows.x + rows.y, kept, GL_NEAREST);
     } else {
         // A resolving blit may not move the pixels (GLES 3, WebGL 2): resolve in place into the
         // band's own textures, then copy the band to its rows.
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_band.fbo);
-        glBlitFramebuffer(0, 0, m_size.x, rows.y, 0, 0, m_size.x, rows.y, kept, GL_NEAREST);
+        glBlitFramebuffer(0, 0, m_size.x, rows.y, 0, rows.x, m_size.x, rows.x + rows.y, kept, GL_NEAREST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_band.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_full.fbo);
         glBlitFramebuffer(0, 0, m_size.x, rows.y, 0, rows.x, m_size.x, rows.x + rows.y, kept, GL_NEAREST);

@@ -46,6 +46,8 @@ private:
         bool make(glm::ivec2 size, int samples, bool with_depth);
         void release();
     };
+    bool make_bands();
+
     attachments m_full;
     attachments m_ms;    // a band of samples
     attachments m_band;  // a resolved band, when there are several

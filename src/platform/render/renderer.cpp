@@ -1,7 +1,5 @@
 #include "platform/render/renderer.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -180,6 +178,11 @@ struct renderer::impl {
     hdr_target& hdr_for(glm::ivec2 size);
     color_target screen;
     color_target offscreen;
+    // A photo's picture-sized targets (its output, its scene target, the post chain's) stay for
+    // the next photo of the same size: made again, they cost a tenth of the shutter's time.
+    color_target photo_out;
+    glm::ivec2 photo_size{0};
+    void forget_photo_targets();
     GLuint scene_ubo = 0;
     GLuint plain_sampler = 0;  // bilinear without mipmaps
     scene_block block{};
@@ -187,6 +190,12 @@ struct renderer::impl {
     render_stats stats;
     bool warned_lights = false;
     int msaa = 1;
+    // A photo to compile for in the next frame: its samples per pixel and size.
+    int warm_samples = 1;
+    glm::ivec2 warm_size{0};
+    // Textures are filtered as at this many times the drawn width (a photo's stand-in).
+    float filter_scale = 1.0f;
+    void warm_photo_programs(camera& cam);
     // Mixed into the skin cache's owner keys: a subject picture skins into buffers of its own.
     std::uint64_t skin_key_salt = 0;
 
@@ -319,6 +328,14 @@ hdr_target& renderer::impl::hdr_for(glm::ivec2 size) {
     return pick->target;
 }
 
+void renderer::impl::forget_photo_targets() {
+    photo_out.release();
+    if (photo_size == screen.size()) return;  // the live view's own, drawn every frame
+    post.forget_size(photo_size);
+    for (sized_hdr& h : hdr_pool)
+        if (h.target.size() == photo_size) h.target.release();
+}
+
 void renderer::impl::release() {
     meshes.release();
     textures.release();
@@ -329,6 +346,7 @@ void renderer::impl::release() {
     for (sized_hdr& h : hdr_pool) h.target.release();
     screen.release();
     offscreen.release();
+    photo_out.release();
     if (scene_ubo) glDeleteBuffers(1, &scene_ubo);
     if (plain_sampler) glDeleteSamplers(1, &plain_sampler);
     scene_ubo = plain_sampler = 0;
@@ -540,7 +558,7 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
         d.sort_key = glm::dot(c, c);
         // A photo filling the view is hardly minified; sampling it without mipmaps skips llvmpipe's
         // per-pixel level selection, its most expensive texture path. Shrunk far, it keeps them.
-        d.plain_filter = d.texture_width > 0 && d.texture_width < 2.0f * screen_width_px(d.bounds, view_proj, rect.z);
+        d.plain_filter = d.texture_width > 0 && d.texture_width < 2.0f * filter_scale * screen_width_px(d.bounds, view_proj, rect.z);
         visible.push_back(&d);
     }
     auto opaque_end = std::stable_partition(visible.begin(), visible.end(), [](const draw_item* d) { return !d->mat->blend; });
@@ -608,18 +626,6 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
     in.output_fbo = output_fbo;
     in.output_rect = rect;
     post.run(in);
-    // A multisampled picture is a photo: the next frame is the live view again, and a photo's
-    // targets (with its post chain's, 70 MB at 2400 x 1080) would outweigh the rest of the studio.
-    if (msaa > 1) {
-        hdr.release();
-        post.forget_size({rect.z, rect.w});
-        // The rasteriser frees a texture only once the drawing that reads it is done: finish
-        // now, so the photo's read-back and encoding do not come on top of its targets.
-        glFinish();
-#ifdef __GLIBC__
-        malloc_trim(0);  // and hand the freed pages back before the picture is read and encoded
-#endif
-    }
 }
 
 // ---- renderer ----
@@ -703,6 +709,8 @@ bool renderer::impl::draw_frame(world& w, color_target& out, glm::ivec2 screen_s
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     for (auto& [depth, cam] : s.screen_cameras) s.render_camera(*cam, out.fbo(), screen_size);
+    if (s.warm_samples > 1 && s.msaa == 1 && !s.screen_cameras.empty())
+        s.warm_photo_programs(*s.screen_cameras.front().second);
 
     for (camera* cam : s.once_cameras) {
         cam->render_once_requested = false;
@@ -735,14 +743,40 @@ bool renderer::impl::draw_frame(world& w, color_target& out, glm::ivec2 screen_s
     return gl_check(*s.log, "renderer frame");
 }
 
+void renderer::impl::warm_photo_programs(camera& cam) {
+    // Small, but the same formats, states, programs and texture filters as the photo: what the
+    // rasteriser compiles depends on those, not on the size.
+    const int width = 64;
+    const glm::ivec2 size{width, std::clamp(width * warm_size.y / std::max(1, warm_size.x), 8, 256)};
+    color_target tiny;
+    if (tiny.ensure(size)) {
+        const int draws = stats.draws_last_frame;
+        msaa = warm_samples;
+        filter_scale = static_cast<float>(warm_size.x) / width;
+        render_camera(cam, tiny.fbo(), size);
+        filter_scale = 1.0f;
+        msaa = 1;
+        stats.draws_last_frame = draws;
+        glFinish();
+        post.forget_size(size);
+        for (sized_hdr& h : hdr_pool)
+            if (h.target.size() == size) h.target.release();
+    }
+    tiny.release();
+    warm_samples = 1;
+}
+
 bool renderer::render_photo(world& w, glm::ivec2 size, const std::function<bool(const rows_reader& rows)>& take,
                             std::string& error) {
     impl& s = *m_impl;
     // A screen already at the photo's size (a window showing the scene at it while the shutter
-    // waits) is drawn into. Otherwise the photo has a target of its own, freed once it is read:
-    // the screen stays at the working size and a photo never leaves a picture-sized target behind.
-    color_target own;
-    color_target& out = s.screen.size() == size ? s.screen : own;
+    // waits) is drawn into. Otherwise the photo has a target of its own, kept with the scene and
+    // effect targets of that size for the next photo (the studio's resident memory is no larger
+    // for it: the rasteriser's freed pages stayed resident anyway), and the screen keeps the
+    // working size. A photo of another size lets the last one's go first.
+    if (s.photo_size != size) s.forget_photo_targets();
+    s.photo_size = size;
+    color_target& out = s.screen.size() == size ? s.screen : s.photo_out;
     bool read_failed = false;
     const rows_reader rows = [&](int first, int count, std::uint8_t* into) {
         if (first < 0 || count <= 0 || first + count > size.y) return false;
@@ -754,10 +788,7 @@ bool renderer::render_photo(world& w, glm::ivec2 size, const std::function<bool(
     };
     const bool drawn = s.draw_frame(w, out, size);
     const bool taken = drawn && take(rows);
-    if (&out == &own) {
-        own.release();
-        glBindFramebuffer(GL_FRAMEBUFFER, s.screen.fbo());
-    }
+    if (&out == &s.photo_out) glBindFramebuffer(GL_FRAMEBUFFER, s.screen.fbo());
     if (!drawn || read_failed) {
         error = "the renderer could not " + std::string(drawn ? "read back" : "draw") + " a " + std::to_string(size.x) +
                 "x" + std::to_string(size.y) + " photo";
@@ -807,6 +838,12 @@ void renderer::set_msaa_samples(int samples) {
 }
 
 int renderer::msaa_samples() const { return m_impl->msaa; }
+
+void renderer::prepare_photos(int samples, glm::ivec2 size) {
+    if (size.x <= 0 || size.y <= 0) return;
+    m_impl->warm_samples = std::clamp(samples, 1, 8);
+    m_impl->warm_size = size;
+}
 
 std::uint64_t renderer::shadow_passes_drawn() const { return m_impl->shadows.passes_drawn(); }
 

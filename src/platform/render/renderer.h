@@ -63,6 +63,11 @@ public:
     // The last frame as a PNG file (rows top-down, RGB), written atomically.
     bool capture_png(const std::filesystem::path& file, std::string& error);
 
+    // Asks the next frame to draw its first camera once more, into a tiny target with `samples`
+    // per pixel, as a photo of `size` would draw it: the rasteriser then compiles what a photo
+    // needs before the first photo, not during it. The frame's picture is unchanged.
+    void prepare_photos(int samples, glm::ivec2 size);
+
     // Multisampled anti-aliasing of the scene pass: 1 (off), 2, 4 or 8 samples per pixel.
     void set_msaa_samples(int samples);
     int msaa_samples() const;
