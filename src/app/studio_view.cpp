@@ -96,6 +96,10 @@ bool studio_view::render_subject_now(camera& cam, const node& subject, std::stri
     return m_renderer->render_subject(m_app.scene(), cam, subject, error);
 }
 
+bool studio_view::rehearse_subject_now(camera& cam, const node& subject, std::string& error) {
+    return m_renderer->render_subject(m_app.scene(), cam, subject, error, renderer::subject_pass::rehearsal);
+}
+
 void studio_view::install_render_services(engine& e, std::function<studio_view*()> view, bool draws_every_frame) {
     auto need = [view](std::string& error) {
         studio_view* v = view();
@@ -119,6 +123,10 @@ void studio_view::install_render_services(engine& e, std::function<studio_view*(
     r.render_subject_now = [need](camera& cam, const node& subject, std::string& error) {
         studio_view* v = need(error);
         return v && v->render_subject_now(cam, subject, error);
+    };
+    r.rehearse_subject_now = [need](camera& cam, const node& subject, std::string& error) {
+        studio_view* v = need(error);
+        return v && v->rehearse_subject_now(cam, subject, error);
     };
 }
 
@@ -178,6 +186,10 @@ bool studio_view::render_camera_now(camera&, std::string& error) {
     return false;
 }
 bool studio_view::render_subject_now(camera&, const node&, std::string& error) {
+    error = "this build has no renderer";
+    return false;
+}
+bool studio_view::rehearse_subject_now(camera&, const node&, std::string& error) {
     error = "this build has no renderer";
     return false;
 }

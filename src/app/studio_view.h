@@ -45,6 +45,7 @@ public:
     // Renders one camera into its render target now.
     bool render_camera_now(camera& cam, std::string& error);
     bool render_subject_now(camera& cam, const node& subject, std::string& error);
+    bool rehearse_subject_now(camera& cam, const node& subject, std::string& error);
     // Fills the engine's render services with the view `view` hands out (it may make one on
     // first use, or answer null when it cannot). draws_every_frame: the front end draws a frame
     // after every step (the window), rather than only on demand (headless).

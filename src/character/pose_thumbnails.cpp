@@ -59,6 +59,33 @@ private:
     std::vector<std::pair<skinned_mesh*, std::vector<float>>> m_weights;
 };
 
+// A simulated garment hangs as it did in the live pose; for a picture it takes the shape its skin
+// gives it in the picture's pose (the skirt's rest shape on the posed hips), as it settles there.
+// Switched while the object lives, back as they were when it goes.
+class garments_on_skin {
+public:
+    explicit garments_on_skin(node& root) {
+        std::vector<mesh_cloth*> cloths;
+        root.get_all_in_children(cloths);
+        std::erase_if(cloths, [](mesh_cloth* c) { return !c->running() || !c->simulating() || !c->output(); });
+        for (mesh_cloth* c : cloths) {
+            m_switched.emplace_back(c->output(), c->output()->enabled());
+            c->output()->set_enabled(false);
+            if (auto* skin = c->owner().get<skinned_mesh>()) {
+                m_switched.emplace_back(skin, skin->enabled());
+                skin->set_enabled(true);
+            }
+        }
+    }
+    ~garments_on_skin() {
+        for (auto it = m_switched.rbegin(); it != m_switched.rend(); ++it) it->first->set_enabled(it->second);
+    }
+    garments_on_skin(const garments_on_skin&) = delete;
+    garments_on_skin& operator=(const garments_on_skin&) = delete;
+
+private:
+    std::vector<std::pair<component*, bool>> m_switched;
+};
 
 }  // namespace
 
@@ -124,6 +151,11 @@ void pose_thumbnails::step(node& home, girl* model) {
     }
     if (!next) return;
     const auto started = std::chrono::steady_clock::now();
+    if (std::exchange(m_rehearsal_due, false) && rehearse(home, *model)) {
+        m_longest_step_ms = std::max(
+            m_longest_step_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+        return;
+    }
     std::shared_ptr<image_data> picture = render(home, *model, *next);
     if (!picture) {
         // Shown as a plain square; a failed picture is not retried every frame.
@@ -151,14 +183,10 @@ camera* pose_thumbnails::camera_at(node& home) {
     return m_camera->get<camera>();
 }
 
-std::shared_ptr<image_data> pose_thumbnails::render(node& home, girl& model, const row_entry& entry) {
-    world& scene = home.scene();
-    engine* services = scene.services();
-    const std::string where = "pose list picture '" + entry.key.substr(0, entry.key.find('|')) + "'";
-    if (!services || !services->render.render_subject_now) return nullptr;  // no picture without a renderer
+camera* pose_thumbnails::aim_camera(node& home, const girl& model) {
     camera* cam = camera_at(home);
     if (!cam) return nullptr;
-    node& root = model.owner();
+    const node& root = model.owner();
     const sys* hub = sys::_instance;
     if (const camera* player = hub ? hub->m_player_cam : nullptr) {
         cam->culling_mask = player->culling_mask;
@@ -179,6 +207,35 @@ std::shared_ptr<image_data> pose_thumbnails::render(node& home, girl& model, con
     target->width = target->height = size_px;
     cam->target = target;
     cam->viewport = {0.0f, 0.0f, 1.0f, 1.0f};
+    return cam;
+}
+
+bool pose_thumbnails::rehearse(node& home, girl& model) {
+    engine* services = home.scene().services();
+    if (!services || !services->render.rehearse_subject_now) return false;
+    camera* cam = aim_camera(home, model);
+    if (!cam) return false;
+    std::string error;
+    bool done = false;
+    {
+        const garments_on_skin garments(model.owner());
+        done = services->render.rehearse_subject_now(*cam, model.owner(), error);
+    }
+    cam->target = nullptr;
+    // Nothing is lost but time: the first picture then pays what the rehearsal did not.
+    if (!done) home.scene().log().info("pose list pictures: no rehearsal (" + error + ")");
+    return true;
+}
+
+std::shared_ptr<image_data> pose_thumbnails::render(node& home, girl& model, const row_entry& entry) {
+    world& scene = home.scene();
+    engine* services = scene.services();
+    const std::string where = "pose list picture '" + entry.key.substr(0, entry.key.find('|')) + "'";
+    if (!services || !services->render.render_subject_now) return nullptr;  // no picture without a renderer
+    camera* cam = aim_camera(home, model);
+    if (!cam) return nullptr;
+    node& root = model.owner();
+    const std::shared_ptr<render_texture> target = cam->target;
 
     const figure_snapshot before(root);
     girl_pose* figure = root.get<girl_pose>();
@@ -189,23 +246,12 @@ std::shared_ptr<image_data> pose_thumbnails::render(node& home, girl& model, con
     } else if (auto* anim = root.get<animator>()) {
         posed = anim->write_still(entry.clip, 0.0f);
     }
-    // A simulated garment hangs as it did in the live pose; for the picture it takes the shape its
-    // skin gives it in this pose (the skirt's rest shape on the posed hips), as it settles there.
-    std::vector<mesh_cloth*> cloths;
-    root.get_all_in_children(cloths);
-    std::erase_if(cloths, [](mesh_cloth* c) { return !c->running() || !c->simulating() || !c->output(); });
-    std::vector<std::pair<component*, bool>> switched;  // put back as they were after the picture
-    for (mesh_cloth* c : cloths) {
-        switched.emplace_back(c->output(), c->output()->enabled());
-        c->output()->set_enabled(false);
-        if (auto* skin = c->owner().get<skinned_mesh>()) {
-            switched.emplace_back(skin, skin->enabled());
-            skin->set_enabled(true);
-        }
-    }
     std::string error;
-    const bool drawn = posed && services->render.render_subject_now(*cam, root, error);
-    for (auto it = switched.rbegin(); it != switched.rend(); ++it) it->first->set_enabled(it->second);
+    bool drawn = false;
+    if (posed) {
+        const garments_on_skin garments(root);
+        drawn = services->render.render_subject_now(*cam, root, error);
+    }
     if (figure && held) figure->apply(*held);
     before.restore();
     cam->target = nullptr;

@@ -31,6 +31,10 @@ public:
     void add_shipped_row(node& row, const std::string& clip);
     void add_user_row(node& row, const std::string& name, const pose_state& pose, const std::string& stored_text);
 
+    // The next step with a picture to make only rehearses one (render_services::
+    // rehearse_subject_now), so that the one-off costs of a run of pictures (the list just
+    // opened) never share a frame with a picture.
+    void rehearse_before_next_picture() { m_rehearsal_due = true; }
     // Shows the pictures already made and renders at most one missing picture of a visible row.
     void step(node& home, girl* model);  // home: where the picture camera lives (the list panel)
 
@@ -50,11 +54,15 @@ private:
     };
     void add_row(node& row, row_entry entry);
     std::shared_ptr<image_data> render(node& home, girl& model, const row_entry& entry);
+    bool rehearse(node& home, girl& model);  // false: no rehearsal to be had
+    // The picture camera framing the model from its front, with a fresh picture-sized target.
+    camera* aim_camera(node& home, const girl& model);
     camera* camera_at(node& home);
 
     std::vector<row_entry> m_rows;
     std::map<std::string, std::shared_ptr<image_data>> m_pictures;  // model key + pose key
     node* m_camera = nullptr;
+    bool m_rehearsal_due = false;
     int m_renders = 0;
     double m_longest_step_ms = 0.0;
 };

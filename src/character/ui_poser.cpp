@@ -81,6 +81,7 @@ void ui_poser::init() {
 
     m_built_for = g;
     m_thumbnails.clear_rows();
+    m_thumbnails.rehearse_before_next_picture();
     const sys* hub = sys::_instance;
     for (auto it = g->m_posers.rbegin(); it != g->m_posers.rend(); ++it) {
         const std::string pose = *it;

@@ -91,6 +91,10 @@ struct render_services {
     // shadows, no effects, nothing else in the scene): a small picture of one thing. Leaves the
     // next frame's drawing as it was.
     std::function<bool(camera& cam, const node& subject, std::string& error)> render_subject_now;
+    // Goes through such a picture with next to nothing drawn and nothing kept, so that what the
+    // first one costs once (its targets, the driver's first build of its programs) falls in a frame
+    // of its own. Optional: without it the first picture pays.
+    std::function<bool(camera& cam, const node& subject, std::string& error)> rehearse_subject_now;
 
     // Frames drawn for the user to see, and the size of the last one. A front end that draws only
     // on demand (headless) leaves draws_every_frame false, and nobody should wait for a frame.

@@ -168,6 +168,17 @@ TEST_F(camera_test, a_subject_picture_draws_only_the_subject_lit_as_a_frame_ligh
     ASSERT_TRUE(gpu->render_subject(*scene, snap, *subject, error)) << error;
     EXPECT_EQ(snap.target->rgba, picture);
     EXPECT_EQ(gpu->read_screen_rgba(), screen);
+
+    // A rehearsal counts no picture and changes neither the next picture nor the next frame.
+    const std::uint64_t pictures = snap.target->rendered_frames;
+    ASSERT_TRUE(gpu->render_subject(*scene, snap, *subject, error, renderer::subject_pass::rehearsal)) << error;
+    EXPECT_EQ(snap.target->rendered_frames, pictures);
+    EXPECT_EQ(gpu->read_screen_rgba(), screen);
+    ASSERT_TRUE(gpu->render_subject(*scene, snap, *subject, error)) << error;
+    EXPECT_EQ(snap.target->rgba, picture);
+    snap.render_once_requested = true;
+    render();
+    EXPECT_EQ(pixels, screen);
 }
 
 TEST_F(camera_test, only_running_components_on_active_nodes_outside_templates_are_drawn) {

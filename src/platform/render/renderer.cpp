@@ -867,7 +867,7 @@ bool below(const node* n, const node& subject) {
 }
 }  // namespace
 
-bool renderer::render_subject(world& w, camera& cam, const node& subject, std::string& error) {
+bool renderer::render_subject(world& w, camera& cam, const node& subject, std::string& error, subject_pass pass) {
     impl& s = *m_impl;
     const std::shared_ptr<render_texture> target = cam.target;
     const glm::ivec2 size = target ? glm::ivec2{target->width, target->height} : glm::ivec2{0};
@@ -879,9 +879,13 @@ bool renderer::render_subject(world& w, camera& cam, const node& subject, std::s
     std::erase_if(s.mesh_items, [&](const mesh_item& m) { return !below(m.owner, subject); });
     std::erase_if(s.skinned_items, [&](const skinned_item& m) { return !below(m.owner, subject); });
     s.line_items.clear();
-    s.skin_key_salt = std::uint64_t{1} << 63;
+    const bool rehearsal = pass == subject_pass::rehearsal;
+    // A rehearsal holds the live pose: the frame's buffers skin it as the frame itself will.
+    s.skin_key_salt = rehearsal ? 0 : std::uint64_t{1} << 63;
     s.prepare_draws(0);  // no casters: no shadow map is drawn for a picture
     s.skin_key_salt = 0;
+    if (rehearsal)
+        for (draw_item& d : s.draws) d.index_count = std::min<GLsizei>(d.index_count, 3);
 
     // The picture's lights go into the block for this draw only: the frame's block comes back
     // afterwards (its shadow matrices are only written when maps move). The shader variant is
@@ -917,7 +921,7 @@ bool renderer::render_subject(world& w, camera& cam, const node& subject, std::s
         glBindFramebuffer(GL_READ_FRAMEBUFFER, s.offscreen.fbo());
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, target->rgba.data());
-        ++target->rendered_frames;
+        if (!rehearsal) ++target->rendered_frames;
         drawn = true;
     } else {
         error = "cannot make a " + std::to_string(size.x) + "x" + std::to_string(size.y) + " picture target";

@@ -54,7 +54,12 @@ public:
     // without shadows, no post effects. Nothing the next frame draws is touched: no shadow map is
     // drawn or made stale, the subject's skinned parts are skinned into buffers of their own, and
     // the screen keeps its last frame.
-    bool render_subject(world& w, camera& cam, const node& subject, std::string& error);
+    // A rehearsal goes the same way with one triangle of each part, skinned in the frame's own
+    // buffers, and counts no picture: what the first picture of a run would pay once (its targets,
+    // the program variants the driver builds at their first draw) is paid in a frame of its own.
+    enum class subject_pass { picture, rehearsal };
+    bool render_subject(world& w, camera& cam, const node& subject, std::string& error,
+                        subject_pass pass = subject_pass::picture);
 
     // The last frame, RGBA8 rows bottom-up.
     std::vector<std::uint8_t> read_screen_rgba();
