@@ -32,10 +32,13 @@ std::unique_ptr<studio_view> studio_view::create(studio_app& app, bool headless,
     // Without its font the interface can't be drawn; the 3D view still works.
     view->m_ui = ui_renderer::create(app.log(), app.services().folders.assets / "fonts" / "studio_font.ttf",
                                       app.services().folders.data / "font_checks");
+    if (ui_renderer* ui = view->m_ui.get())
+        app.services().render.text_width = [ui](std::string_view utf8, float size) { return ui->text_width(utf8, size); };
     return view;
 }
 
 studio_view::~studio_view() {
+    m_app.services().render.text_width = nullptr;  // it measures with the font that goes here
     m_ui.reset();
     m_renderer.reset();  // before the context goes
     m_context.reset();

@@ -100,15 +100,20 @@ private:
     void key(const SDL_KeyboardEvent& k, bool down) {
         ui_event_system& ui = m_app.ui_events();
         const SDL_Keycode code = k.keysym.sym;
-        if (code == SDLK_BACKSPACE && down) ui.backspace();
+        // Shift selects as the caret moves; Ctrl moves and deletes by words.
+        const bool shift = (k.keysym.mod & KMOD_SHIFT) != 0, ctrl = (k.keysym.mod & KMOD_CTRL) != 0;
+        if (code == SDLK_BACKSPACE && down) ui.backspace(ctrl);
         if (down && SDL_IsTextInputActive()) {
             using edit = ui_event_system::edit_key;
             switch (code) {
-                case SDLK_LEFT: ui.edit(edit::left); break;
-                case SDLK_RIGHT: ui.edit(edit::right); break;
-                case SDLK_HOME: ui.edit(edit::home); break;
-                case SDLK_END: ui.edit(edit::end); break;
-                case SDLK_DELETE: ui.edit(edit::delete_forward); break;
+                case SDLK_LEFT: ui.edit(edit::left, shift, ctrl); break;
+                case SDLK_RIGHT: ui.edit(edit::right, shift, ctrl); break;
+                case SDLK_HOME: ui.edit(edit::home, shift); break;
+                case SDLK_END: ui.edit(edit::end, shift); break;
+                case SDLK_DELETE: ui.edit(edit::delete_forward, false, ctrl); break;
+                case SDLK_a:
+                    if (ctrl) ui.edit(edit::select_all);
+                    break;
                 default: break;
             }
         }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -95,6 +96,11 @@ struct render_services {
     // first one costs once (its targets, the driver's first build of its programs) falls in a frame
     // of its own. Optional: without it the first picture pays.
     std::function<bool(camera& cam, const node& subject, std::string& error)> rehearse_subject_now;
+
+    // The width of UTF-8 text in the interface's font, in the unit its size is given in (text
+    // fields place their caret stops with it). Empty without an interface renderer: fields then
+    // estimate.
+    std::function<float(std::string_view utf8, float size)> text_width;
 
     // Frames drawn for the user to see, and the size of the last one. A front end that draws only
     // on demand (headless) leaves draws_every_frame false, and nobody should wait for a frame.

@@ -317,6 +317,19 @@ test("a Chinese name from an input method and a paste is saved and listed exactl
   await page.keyboard.press("Delete");
   const name = "我的場景新 №1";
   assert.equal(await typed(), name);
+  // The entry keeps the selection (the page's field only ever holds a composition): Shift+arrows
+  // and Ctrl+A select in whole characters, and what comes next replaces the selection.
+  await page.keyboard.press("Shift+ArrowLeft");
+  await page.keyboard.press("Shift+ArrowLeft");
+  await page.keyboard.insertText("2");
+  assert.equal(await typed(), "我的場景新 2");
+  await page.keyboard.press("Control+ArrowLeft");
+  await page.keyboard.press("Control+Shift+ArrowLeft");
+  await page.keyboard.press("Delete");
+  assert.equal(await typed(), "2");
+  await page.keyboard.press("Control+a");
+  await page.keyboard.insertText(name);
+  assert.equal(await typed(), name);
 
   // OK saves; the dialog closes and the text field lets go of the focus (a phone's keyboard closes).
   const [list, record] = await run("press plane/ok", "dump list", "dump " + name);

@@ -136,14 +136,17 @@ void translate(web_studio& s, const web_canvas::input_event& e) {
         case kind::key_down:
         case kind::key_up: {
             const bool down = e.what == kind::key_down;
-            if (e.key == "Backspace" && down) ui.backspace();
+            // The page's field holds only a composition in progress, so the studio's entry keeps
+            // the text, the caret and the selection: Shift selects, Ctrl goes by words.
+            if (e.key == "Backspace" && down) ui.backspace(e.ctrl);
             if (down && ui.wants_text_input()) {
                 using edit = ui_event_system::edit_key;
-                if (e.key == "ArrowLeft") ui.edit(edit::left);
-                else if (e.key == "ArrowRight") ui.edit(edit::right);
-                else if (e.key == "Home") ui.edit(edit::home);
-                else if (e.key == "End") ui.edit(edit::end);
-                else if (e.key == "Delete") ui.edit(edit::delete_forward);
+                if (e.key == "ArrowLeft") ui.edit(edit::left, e.shift, e.ctrl);
+                else if (e.key == "ArrowRight") ui.edit(edit::right, e.shift, e.ctrl);
+                else if (e.key == "Home") ui.edit(edit::home, e.shift);
+                else if (e.key == "End") ui.edit(edit::end, e.shift);
+                else if (e.key == "Delete") ui.edit(edit::delete_forward, false, e.ctrl);
+                else if (e.ctrl && (e.key == "a" || e.key == "A")) ui.edit(edit::select_all);
             }
             if (e.key == "F12" && down) {
                 if (auto* snapshot = s.app.scene().root().get_in_children<show_cam>(true)) snapshot->m_photo = true;

@@ -1,12 +1,21 @@
 #include "platform/ui/text_entry.h"
 
-#include "platform/ui/label.h"
-
 #include <algorithm>
+#include <cstdint>
+
+#include "platform/engine.h"
+#include "platform/scene/node.h"
+#include "platform/scene/world.h"
+#include "platform/ui/label.h"
 
 namespace lumetta {
 
+// ---------------------------------------------------------------------------------------------
+// UTF-8 and word classes
+// ---------------------------------------------------------------------------------------------
+
 namespace {
+
 // Length of the UTF-8 sequence a lead byte starts; 0 for a byte that can't start one.
 std::size_t sequence_length(unsigned char c) {
     if (c < 0x80) return 1;
@@ -18,32 +27,119 @@ std::size_t sequence_length(unsigned char c) {
 
 bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-std::size_t code_points(const std::string& s) {
+std::size_t code_points(std::string_view s) {
     std::size_t n = 0;
     for (unsigned char c : s)
         if ((c & 0xC0) != 0x80) ++n;
     return n;
 }
+
+std::size_t next_start(std::string_view s, std::size_t at) {
+    if (at >= s.size()) return s.size();
+    ++at;
+    while (at < s.size() && continuation(s[at])) ++at;
+    return at;
+}
+
+std::size_t previous_start(std::string_view s, std::size_t at) {
+    if (at == 0) return 0;
+    --at;
+    while (at > 0 && continuation(s[at])) --at;
+    return at;
+}
+
+// The code point starting at byte `at` (a start by construction; text is valid UTF-8 once typed).
+char32_t decode(std::string_view s, std::size_t at) {
+    const auto c = static_cast<unsigned char>(s[at]);
+    const std::size_t len = std::max<std::size_t>(1, sequence_length(c));
+    char32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+    for (std::size_t k = 1; k < len && at + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[at + k]) & 0x3F);
+    return cp;
+}
+
+enum class char_class { gap, word, cjk };
+
+char_class classify(char32_t c) {
+    if (c < 0x80) {
+        const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        return alnum ? char_class::word : char_class::gap;  // spaces and ASCII punctuation
+    }
+    if (c == 0xA0 || (c >= 0x2000 && c <= 0x206F) || (c >= 0x3000 && c <= 0x303F)) return char_class::gap;
+    // Full-width forms: letters and digits are word characters, the rest punctuation (，！？).
+    if (c >= 0xFF00 && c <= 0xFFEF) {
+        const bool alnum = (c >= 0xFF10 && c <= 0xFF19) || (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A);
+        return alnum ? char_class::word : char_class::gap;
+    }
+    if ((c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+        (c >= 0x20000 && c <= 0x3FFFF))
+        return char_class::cjk;
+    return char_class::word;  // other scripts' letters (é, ж)
+}
+
 }  // namespace
+
+std::size_t previous_word_start(std::string_view s, std::size_t at) {
+    at = std::min(at, s.size());
+    while (at > 0 && classify(decode(s, previous_start(s, at))) == char_class::gap) at = previous_start(s, at);
+    if (at == 0) return 0;
+    const char_class run = classify(decode(s, previous_start(s, at)));
+    while (at > 0 && classify(decode(s, previous_start(s, at))) == run) at = previous_start(s, at);
+    return at;
+}
+
+std::size_t next_word_end(std::string_view s, std::size_t at) {
+    at = std::min(at, s.size());
+    while (at < s.size() && classify(decode(s, at)) == char_class::gap) at = next_start(s, at);
+    if (at == s.size()) return at;
+    const char_class run = classify(decode(s, at));
+    while (at < s.size() && classify(decode(s, at)) == run) at = next_start(s, at);
+    return at;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text, caret and selection
+// ---------------------------------------------------------------------------------------------
 
 const std::string& text_entry::text() const { return text_label ? text_label->text : m_text; }
 
 std::string& text_entry::buffer() { return text_label ? text_label->text : m_text; }
 
-void text_entry::set_text(std::string utf8) {
-    buffer().clear();
-    m_caret = 0;
-    type(utf8);
-}
-
-std::size_t text_entry::caret() const {
+std::size_t text_entry::snap(std::size_t at) const {
     const std::string& s = text();
-    std::size_t at = std::min(m_caret, s.size());
+    at = std::min(at, s.size());
     while (at > 0 && at < s.size() && continuation(s[at])) --at;
     return at;
 }
 
+std::size_t text_entry::caret() const { return snap(m_caret); }
+std::size_t text_entry::anchor() const { return snap(m_anchor); }
+std::size_t text_entry::selection_begin() const { return std::min(caret(), anchor()); }
+std::size_t text_entry::selection_end() const { return std::max(caret(), anchor()); }
+
+std::string text_entry::selected_text() const {
+    return text().substr(selection_begin(), selection_end() - selection_begin());
+}
+
+void text_entry::select(std::size_t anchor, std::size_t caret) {
+    m_anchor = snap(anchor);
+    m_caret = snap(caret);
+}
+
+void text_entry::set_text(std::string utf8) {
+    buffer().clear();
+    m_caret = m_anchor = 0;
+    type(utf8);
+}
+
+void text_entry::erase_selection() {
+    const std::size_t begin = selection_begin(), end = selection_end();
+    buffer().erase(begin, end - begin);
+    m_caret = m_anchor = begin;
+}
+
 void text_entry::type(const std::string& utf8) {
+    // Typing over a selection replaces it, even when the cap then lets nothing in.
+    if (has_selection()) erase_selection();
     std::string& text = buffer();
     std::size_t at = caret();
     std::size_t count = code_points(text);
@@ -65,40 +161,134 @@ void text_entry::type(const std::string& utf8) {
         }
         i += len;
     }
-    m_caret = at;
+    m_caret = m_anchor = at;
+}
+
+void text_entry::move_left(bool by_word, bool extend) {
+    if (!extend && !by_word && has_selection()) {
+        m_caret = m_anchor = selection_begin();
+        return;
+    }
+    m_caret = by_word ? previous_word_start(text(), caret()) : previous_start(text(), caret());
+    if (!extend) m_anchor = m_caret;
+}
+
+void text_entry::move_right(bool by_word, bool extend) {
+    if (!extend && !by_word && has_selection()) {
+        m_caret = m_anchor = selection_end();
+        return;
+    }
+    m_caret = by_word ? next_word_end(text(), caret()) : next_start(text(), caret());
+    if (!extend) m_anchor = m_caret;
+}
+
+void text_entry::move_home(bool extend) {
+    m_caret = 0;
+    if (!extend) m_anchor = 0;
+}
+
+void text_entry::move_end(bool extend) {
+    m_caret = text().size();
+    if (!extend) m_anchor = m_caret;
+}
+
+void text_entry::select_all() {
+    m_anchor = 0;
+    m_caret = text().size();
+}
+
+void text_entry::backspace(bool by_word) {
+    if (!has_selection()) {
+        m_anchor = caret();
+        m_caret = by_word ? previous_word_start(text(), caret()) : previous_start(text(), caret());
+    }
+    erase_selection();
+}
+
+void text_entry::delete_forward(bool by_word) {
+    if (!has_selection()) {
+        m_anchor = caret();
+        m_caret = by_word ? next_word_end(text(), caret()) : next_start(text(), caret());
+    }
+    erase_selection();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry: where the text lies, caret stops, sideways scroll
+// ---------------------------------------------------------------------------------------------
+
+rect_area text_entry::text_box_units() const {
+    if (text_label) return ui_area_units(text_label->owner());
+    rect_area a = ui_area_units(owner());
+    a.x += text_inset_units;
+    a.w = std::max(0.0f, a.w - 2.0f * text_inset_units);
+    return a;
+}
+
+float text_entry::font_units() const { return text_label ? text_label->font_px : font_px; }
+
+float text_entry::width_units(std::string_view utf8) const {
+    const engine* services = scene().services();
+    if (services && services->render.text_width) return services->render.text_width(utf8, font_units());
+    // No interface font to ask (a world without a renderer): half an em for ASCII, an em for wider.
+    float w = 0.0f;
+    for (std::size_t i = 0; i < utf8.size(); i = next_start(utf8, i))
+        w += static_cast<unsigned char>(utf8[i]) < 0x80 ? 0.5f : 1.0f;
+    return w * font_units();
+}
+
+float text_entry::stop_x_units(std::size_t at) const {
+    const std::string& s = text();
+    const rect_area box = text_box_units();
+    float start = box.x;
+    // A label centred or right-aligned keeps its alignment while its text fits.
+    if (text_label && text_label->align != text_align::left) {
+        const float slack = box.w - width_units(s);
+        if (slack > 0.0f) start += text_label->align == text_align::center ? slack * 0.5f : slack;
+    }
+    return start - m_scroll_units + width_units(std::string_view(s).substr(0, snap(at)));
+}
+
+std::size_t text_entry::stop_at(glm::vec2 screen_point) const {
+    const float x = screen_point.x / ui_scale(owner());
+    const std::string& s = text();
+    std::size_t best = 0;
+    float best_distance = -1.0f;
+    for (std::size_t at = 0;; at = next_start(s, at)) {
+        const float d = std::abs(stop_x_units(at) - x);
+        if (best_distance < 0.0f || d < best_distance) {
+            best = at;
+            best_distance = d;
+        }
+        if (at >= s.size()) break;
+    }
+    return best;
+}
+
+void text_entry::keep_caret_in_view() {
+    const rect_area box = text_box_units();
+    const float full = width_units(text());
+    // A little room after the caret, so it never sits on the clip edge.
+    const float margin = std::min(font_units() * 0.25f, box.w * 0.25f);
+    const float caret_x = width_units(std::string_view(text()).substr(0, caret()));
+    float scroll = m_scroll_units;
+    if (caret_x - scroll > box.w - margin) scroll = caret_x - box.w + margin;
+    if (caret_x - scroll < 0.0f) scroll = caret_x;
+    // Never more scrolled than the text needs: deleting from the end brings the text back.
+    scroll = std::clamp(scroll, 0.0f, std::max(0.0f, full - box.w + margin));
+    m_scroll_units = scroll;
+}
+
+void text_entry::on_press(const pointer_event& e) {
+    m_caret = m_anchor = stop_at(e.position);
+    keep_caret_in_view();
+}
+
+void text_entry::on_drag(const pointer_event& e) {
+    m_caret = stop_at(e.position);
+    keep_caret_in_view();
 }
 
 void text_entry::remap(const reference_map& m) { m.fix(text_label); }
-
-void text_entry::caret_left() {
-    const std::string& s = text();
-    std::size_t at = caret();
-    if (at == 0) return;
-    --at;
-    while (at > 0 && continuation(s[at])) --at;
-    m_caret = at;
-}
-
-void text_entry::caret_right() {
-    const std::string& s = text();
-    std::size_t at = caret();
-    if (at == s.size()) return;
-    ++at;
-    while (at < s.size() && continuation(s[at])) ++at;
-    m_caret = at;
-}
-
-void text_entry::backspace() {
-    const std::size_t end = caret();
-    caret_left();
-    buffer().erase(m_caret, end - m_caret);
-}
-
-void text_entry::delete_forward() {
-    const std::size_t begin = caret();
-    caret_right();
-    buffer().erase(begin, m_caret - begin);
-    m_caret = begin;
-}
 
 }  // namespace lumetta

@@ -1,25 +1,39 @@
-// A one-line text field. A tap gives it the focus (the UI event system keeps one focused entry);
-// the front end then feeds it the window's text input (SDL's on the desktop, the page's text field
-// in the browser), so input methods for Chinese work, and scripts feed it with type(). With
-// text_label set, the text lives in that label (dialogs read and reset the name there, and the
-// label draws it); otherwise the entry keeps and draws it. A caret shows while focused; it is a
-// byte index that always sits between whole UTF-8 characters.
+// A one-line text field. A press gives it the focus (the UI event system keeps one focused entry)
+// and puts the caret where it landed; a drag selects from there. The front end then feeds it the
+// window's text input (SDL's on the desktop, the page's text field in the browser, which only
+// carries what an input method composes), so input methods for Chinese work, and scripts feed it
+// with type(). With text_label set, the text lives in that label (dialogs read and reset the name
+// there, and the label draws it); otherwise the entry keeps and draws it. A caret shows while
+// focused. The caret and the selection's other end (the anchor) are byte indices that always sit
+// between whole UTF-8 characters; what is typed replaces the selection. Text longer than the field
+// scrolls sideways so the caret stays in view.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include <glm/glm.hpp>
 
 #include "platform/scene/component.h"
 #include "platform/ui/pointer_handler.h"
+#include "platform/ui/rect.h"
 
 namespace lumetta {
 
 class label;
 
+// Where a word jump stops in UTF-8 text: the start of the word before `at`, or the end of the word
+// after it, skipping spaces and punctuation first. A word is a run of letters and digits, or a run
+// of CJK characters (no dictionary splits Chinese into words here), so "name名字" holds two.
+std::size_t previous_word_start(std::string_view utf8, std::size_t at);
+std::size_t next_word_end(std::string_view utf8, std::size_t at);
+
 class text_entry : public component_base<text_entry>, public pointer_handler {
 public:
+    // The text sits this far inside an entry that draws its own text (a label has its own rect).
+    static constexpr float text_inset_units = 14.0f;
+
     std::string placeholder;  // shown dimmed while the text is empty
     std::size_t max_code_points = 64;
     label* text_label = nullptr;
@@ -27,31 +41,65 @@ public:
     float font_px = 24.0f;
 
     const std::string& text() const;
-    void set_text(std::string utf8);
-    // Inserts typed text at the caret and moves the caret past it (UTF-8; control characters
-    // dropped; cut at max_code_points).
+    void set_text(std::string utf8);  // the caret goes to the end, nothing selected
+    // Replaces the selection with typed text (UTF-8; control characters dropped; cut at
+    // max_code_points) and moves the caret past it.
     void type(const std::string& utf8);
-    void backspace();       // removes the character before the caret
-    void delete_forward();  // removes the character after the caret
-    void caret_left();
-    void caret_right();
-    void caret_home() { m_caret = 0; }
-    void caret_end() { m_caret = text().size(); }
+    // Remove the selection when there is one; otherwise the character (by_word: the word) before
+    // or after the caret.
+    void backspace(bool by_word = false);
+    void delete_forward(bool by_word = false);
+
+    // Caret moves. `extend` keeps the anchor where it is, so the selection grows or shrinks (Shift);
+    // without it a move ends any selection, and a plain left or right from a selection lands at
+    // its start or end. `by_word` jumps over words (Ctrl) from the caret.
+    void move_left(bool by_word = false, bool extend = false);
+    void move_right(bool by_word = false, bool extend = false);
+    void move_home(bool extend = false);
+    void move_end(bool extend = false);
+    void select_all();
+    // Sets the anchor and the caret by byte index, each moved back onto a character start.
+    void select(std::size_t anchor, std::size_t caret);
+
     // The caret's byte index in text(). A label's text may be replaced behind the entry's back
-    // (a dialog resets the name), so it is clamped and moved back onto a character start here.
+    // (a dialog resets the name), so it is clamped and moved back onto a character start here;
+    // the anchor likewise.
     std::size_t caret() const;
+    std::size_t anchor() const;
+    std::size_t selection_begin() const;
+    std::size_t selection_end() const;
+    bool has_selection() const { return selection_begin() != selection_end(); }
+    std::string selected_text() const;
     bool focused() const { return m_focused; }
 
-    void on_click(const pointer_event&) override {}  // the event system gives the focus
-    bool takes_drag() const override { return false; }
+    // ---- where the text is drawn (units of the UI root) ----
+    // The box the text is drawn in and clipped to: the label's rect, or the entry's inset.
+    rect_area text_box_units() const;
+    float font_units() const;
+    // The x of the caret stop before byte `at`, the sideways scroll applied.
+    float stop_x_units(std::size_t at) const;
+    // The caret stop nearest a screen point (pixels, y up).
+    std::size_t stop_at(glm::vec2 screen_point) const;
+    float scroll_units() const { return m_scroll_units; }
+    // Scrolls just enough to show the caret, and back while the text ends before the box does.
+    void keep_caret_in_view();
+
+    void on_press(const pointer_event& e) override;  // caret to the point, selection dropped
+    void on_drag(const pointer_event& e) override;   // selection from the press to the point
+    void late_update() override { keep_caret_in_view(); }
     void remap(const reference_map& m) override;
 
 private:
     friend class ui_event_system;
     std::string& buffer();
+    std::size_t snap(std::size_t at) const;
+    float width_units(std::string_view utf8) const;
+    void erase_selection();
     std::string m_text;
     bool m_focused = false;
     std::size_t m_caret = 0;
+    std::size_t m_anchor = 0;
+    float m_scroll_units = 0.0f;
 };
 
 }  // namespace lumetta

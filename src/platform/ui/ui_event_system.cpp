@@ -78,8 +78,12 @@ void ui_event_system::pointer_up(glm::vec2 p) { m_queue.push_back({kind::up, p, 
 void ui_event_system::key_down(char c) { m_queue.push_back({kind::key_down, {}, 0, c, {}}); }
 void ui_event_system::key_up(char c) { m_queue.push_back({kind::key_up, {}, 0, c, {}}); }
 void ui_event_system::text_input(std::string utf8) { m_queue.push_back({kind::text, {}, 0, 0, std::move(utf8)}); }
-void ui_event_system::backspace() { m_queue.push_back({kind::backspace, {}, 0, 0, {}}); }
-void ui_event_system::edit(edit_key k) { m_queue.push_back({kind::edit, {}, 0, 0, {}, k}); }
+void ui_event_system::backspace(bool by_word) {
+    m_queue.push_back({kind::backspace, {}, 0, 0, {}, edit_key::left, false, by_word});
+}
+void ui_event_system::edit(edit_key k, bool extend, bool by_word) {
+    m_queue.push_back({kind::edit, {}, 0, 0, {}, k, extend, by_word});
+}
 void ui_event_system::wheel(glm::vec2 p, float notches) {
     // Whole notches are all a wheel gives; trackpads' fractions round to the nearest.
     const int n = static_cast<int>(std::lround(notches));
@@ -122,16 +126,17 @@ void ui_event_system::deliver() {
                     if (text_entry* entry = focused_entry()) entry->type(ev.utf8);
                     break;
                 case kind::backspace:
-                    if (text_entry* entry = focused_entry()) entry->backspace();
+                    if (text_entry* entry = focused_entry()) entry->backspace(ev.by_word);
                     break;
                 case kind::edit:
                     if (text_entry* entry = focused_entry()) {
                         switch (ev.edit) {
-                            case edit_key::left: entry->caret_left(); break;
-                            case edit_key::right: entry->caret_right(); break;
-                            case edit_key::home: entry->caret_home(); break;
-                            case edit_key::end: entry->caret_end(); break;
-                            case edit_key::delete_forward: entry->delete_forward(); break;
+                            case edit_key::left: entry->move_left(ev.by_word, ev.extend); break;
+                            case edit_key::right: entry->move_right(ev.by_word, ev.extend); break;
+                            case edit_key::home: entry->move_home(ev.extend); break;
+                            case edit_key::end: entry->move_end(ev.extend); break;
+                            case edit_key::delete_forward: entry->delete_forward(ev.by_word); break;
+                            case edit_key::select_all: entry->select_all(); break;
                         }
                     }
                     break;
@@ -196,10 +201,15 @@ void ui_event_system::on_down(glm::vec2 p, int touches) {
     m_touch_count = touches;
     m_press_node = target ? target->id() : 0;
     m_drag_node = 0;
-    // Pressing anywhere but the focused entry takes the focus away from it.
+    // Pressing anywhere but the focused entry takes the focus away from it; pressing an entry gives
+    // it the focus at once, so a drag from there selects (its handler places the caret).
     if (text_entry* entry = focused_entry(); entry && &entry->owner() != target) {
         entry->m_focused = false;
         m_focus_node = 0;
+    }
+    if (text_entry* entry = target ? target->get<text_entry>() : nullptr; entry && entry->running()) {
+        entry->m_focused = true;
+        m_focus_node = target->id();
     }
     for (pointer_handler* h : handlers_at(m_press_node)) h->on_press(e);
 }
@@ -246,8 +256,7 @@ void ui_event_system::on_up(glm::vec2 p) {
     node* target = press_target(p);
     if (!target || target->id() != press) return;
     if (text_entry* entry = target->get<text_entry>(); entry && entry->running()) {
-        if (text_entry* old = focused_entry()) old->m_focused = false;
-        if (!entry->m_focused) entry->caret_end();  // a tap into a name goes on typing after it
+        if (text_entry* old = focused_entry(); old && old != entry) old->m_focused = false;
         entry->m_focused = true;
         m_focus_node = target->id();
     }

@@ -36,10 +36,11 @@ public:
     void key_down(char c);  // W A S D go to engine.input.keys_held (upper case)
     void key_up(char c);
     void text_input(std::string utf8);  // to the focused text entry
-    void backspace();
-    // Caret keys for the focused text entry.
-    enum class edit_key { left, right, home, end, delete_forward };
-    void edit(edit_key k);
+    // Editing keys for the focused text entry: `extend` (Shift) grows the selection with the caret,
+    // `by_word` (Ctrl) moves or deletes by words. select_all is Ctrl+A.
+    enum class edit_key { left, right, home, end, delete_forward, select_all };
+    void edit(edit_key k, bool extend = false, bool by_word = false);
+    void backspace(bool by_word = false);
     // A mouse wheel over p: notches > 0 (SDL's "up") scroll the list under it toward its top.
     void wheel(glm::vec2 p, float notches);
     // Drops what is queued and lets go of every held key and pointer (the window lost focus).
@@ -77,6 +78,7 @@ private:
         char key = 0;
         std::string utf8;
         edit_key edit = edit_key::left;
+        bool extend = false, by_word = false;
     };
 
     void on_down(glm::vec2 p, int touches);

@@ -324,42 +324,29 @@ void ui_painter::paint(const color_picker& p, const rect_area& a, bool has_image
 // Text entry: a field with the text (or its placeholder) and a blinking caret while focused
 // ---------------------------------------------------------------------------------------------
 
-float ui_painter::width_before_caret(const std::string& text, std::size_t caret, float size) {
-    if (caret == 0) return 0.0f;
-    return m_font.CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + caret).x;
-}
-
 void ui_painter::paint(const text_entry& e, const rect_area& a, bool has_image) {
     const float r = std::min(ui_theme::field_radius_units * m_scale, a.h * 0.5f);
     if (!has_image) m_list.AddRectFilled(top_left(a), bottom_right(a), ui_theme::field, r);
     m_list.AddRect(top_left(a), bottom_right(a), e.focused() ? ui_theme::accent : ui_theme::field_line, r, 0,
                    (e.focused() ? 2.0f : 1.0f) * m_scale);
-    const float size = e.font_px * m_scale;
-    const float pad = 14.0f * m_scale;
-    const rect_area inner{a.x + pad, a.y, std::max(0.0f, a.w - 2 * pad), a.h};
-    if (e.text_label) {
-        // The label draws the text; the caret follows the label's last line.
-        const label& l = *e.text_label;
-        if (e.focused()) {
-            const rect_area la = ui_area_screen(l.owner());
-            const float lsize = l.font_px * m_scale;
-            const float w = l.text.empty() ? 0.0f : m_font.CalcTextSizeA(lsize, FLT_MAX, 0.0f, l.text.c_str()).x;
-            float x = la.x;  // where the text starts
-            if (l.align == text_align::center) x = la.x + (la.w - w) * 0.5f;
-            else if (l.align == text_align::right) x = la.x + la.w - w;
-            caret({x + width_before_caret(l.text, e.caret(), lsize), la.center().y}, lsize);
-        }
-        if (l.text.empty() && !e.placeholder.empty()) text(e.placeholder, inner, size, ui_theme::text_dim, 0, false);
-        return;
+    // The entry's own numbers place the caret and the selection, as they place a tap's caret.
+    const rect_area box_u = e.text_box_units();
+    const rect_area box{box_u.x * m_scale, box_u.y * m_scale, box_u.w * m_scale, box_u.h * m_scale};
+    const float size = e.font_units() * m_scale;
+    const float mid_y = box.center().y;
+    push_clip(box.w > 0.0f ? rect_area{box.x - 2.0f * m_scale, a.y, box.w + 4.0f * m_scale, a.h} : a);
+    if (e.focused() && e.has_selection()) {
+        const float x0 = e.stop_x_units(e.selection_begin()) * m_scale, x1 = e.stop_x_units(e.selection_end()) * m_scale;
+        m_list.AddRectFilled(pt({x0, mid_y + size * 0.62f}), pt({x1, mid_y - size * 0.62f}), ui_theme::accent_soft);
     }
-    push_clip(a);
-    glm::vec2 end(inner.x, inner.center().y);
     if (e.text().empty()) {
-        if (!e.placeholder.empty()) text(e.placeholder, inner, size, ui_theme::text_dim, 0, false);
-    } else {
-        end = text(e.text(), inner, size, col(e.text_color), 0, false);
+        if (!e.placeholder.empty()) text(e.placeholder, box, size, ui_theme::text_dim, 0, false);
+    } else if (!e.text_label) {
+        // A label draws its own text (moved by the scroll, see the renderer).
+        const float x = e.stop_x_units(0) * m_scale;
+        text(e.text(), {x, box.y, box.x + box.w - x, box.h}, size, col(e.text_color), 0, false);
     }
-    if (e.focused()) caret({inner.x + width_before_caret(e.text(), e.caret(), size), end.y}, size);
+    if (e.focused()) caret({e.stop_x_units(e.caret()) * m_scale, mid_y}, size);
     pop_clip();
 }
 

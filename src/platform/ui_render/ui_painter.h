@@ -74,8 +74,6 @@ private:
     // Draws text in the area with the label's rules; returns where the last line ends (GL space).
     glm::vec2 text(const std::string& s, const rect_area& a, float size_px, ImU32 color, int align, bool wrap);
     void caret(glm::vec2 at, float size_px);
-    // The width of text up to the caret's byte index (the caret sits at a character start).
-    float width_before_caret(const std::string& text, std::size_t caret, float size_px);
     void checker(const rect_area& a, float radius, ImDrawFlags corners);
 
     ImDrawList& m_list;

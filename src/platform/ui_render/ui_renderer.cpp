@@ -5,6 +5,7 @@
 
 #include "platform/render/gl_api.h"
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <backends/imgui_impl_opengl3.h>
 
 #include "platform/engine_log.h"
@@ -68,7 +69,10 @@ struct ui_renderer::impl {
         ImGui::DestroyContext(context);
     }
 
-    void paint_node(ui_painter& p, const node& n);
+    // shift_x (pixels) moves the node and its subtree sideways: a text field's scrolled label.
+    // Not const: a text field settles its sideways scroll here, measured with the font this frame
+    // is drawn with (a glyph typed since the last frame has only just been baked).
+    void paint_node(ui_painter& p, node& n, float shift_x = 0.0f);
 };
 
 ui_renderer::ui_renderer() : m_impl(std::make_unique<impl>()) {}
@@ -98,9 +102,10 @@ std::unique_ptr<ui_renderer> ui_renderer::create(engine_log& log, const std::fil
     return r;
 }
 
-void ui_renderer::impl::paint_node(ui_painter& p, const node& n) {
+void ui_renderer::impl::paint_node(ui_painter& p, node& n, float shift_x) {
     if (!n.active_self()) return;
-    const rect_area a = ui_area_screen(n);
+    rect_area a = ui_area_screen(n);
+    a.x += shift_x;
     const image* img = running<image>(n);
     const button* btn = running<button>(n);
     if (btn) p.paint_button_face(*btn, a, img != nullptr);
@@ -111,16 +116,48 @@ void ui_renderer::impl::paint_node(ui_painter& p, const node& n) {
     if (const toggle* t = running<toggle>(n)) p.paint(*t, a, n.id());
     if (const joystick* j = running<joystick>(n)) p.paint(*j, a);
     if (const color_picker* c = running<color_picker>(n)) p.paint(*c, a, img != nullptr);
-    if (const text_entry* e = running<text_entry>(n)) p.paint(*e, a, img != nullptr);
+    text_entry* entry = n.get<text_entry>();
+    if (entry && !entry->running()) entry = nullptr;
+    if (entry) {
+        entry->keep_caret_in_view();
+        p.paint(*entry, a, img != nullptr);
+    }
     if (const label* l = running<label>(n)) p.paint(*l, a);
 
     const scroll_view* view = running<scroll_view>(n);
     if (view) p.push_clip(a);
-    for (const auto& c : n.children()) paint_node(p, *c);
+    for (const auto& c : n.children()) {
+        if (entry && entry->text_label && &entry->text_label->owner() == c.get()) {
+            // The field's text, scrolled to keep the caret in view and cut at the field's text box.
+            const float s = ui_scale(n);
+            const rect_area box = entry->text_box_units();
+            p.push_clip({box.x * s - 2.0f * s + shift_x, a.y, box.w * s + 4.0f * s, a.h});
+            paint_node(p, *c, shift_x - entry->scroll_units() * s);
+            p.pop_clip();
+            continue;
+        }
+        paint_node(p, *c, shift_x);
+    }
     if (view) {
         p.pop_clip();
         p.paint_scroll_bar(*view, a);
     }
+}
+
+float ui_renderer::text_width(std::string_view utf8, float size) const {
+    const ImFont* font = m_impl->atlas.font();
+    float em = 0.0f;  // the width in ems
+    const char* p = utf8.data();
+    const char* const end = p + utf8.size();
+    while (p < end) {
+        unsigned int c = 0;
+        const int n = ImTextCharFromUtf8(&c, p, end);
+        if (n <= 0) break;
+        p += n;
+        const ImFontGlyph* g = font ? font->FindGlyphNoFallback(static_cast<ImWchar>(c)) : nullptr;
+        em += g ? g->AdvanceX / font->FontSize : (c < 0x80 ? 0.5f : 1.0f);
+    }
+    return em * size;
 }
 
 void ui_renderer::draw(world& w, glm::ivec2 resolution, unsigned int target_fbo) {

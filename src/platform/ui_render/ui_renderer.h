@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include <glm/glm.hpp>
 
@@ -27,6 +28,10 @@ public:
 
     // Every active UI root of the world, into target_fbo (0: the default framebuffer).
     void draw(world& w, glm::ivec2 resolution, unsigned int target_fbo);
+    // How wide the text is drawn at `size` (any unit: the width comes back in it). A character the
+    // font atlas holds no glyph for yet (just typed, baked at the next draw) counts as the font's
+    // usual width for its kind: half an em for ASCII, an em for wider (the CJK font's advance).
+    float text_width(std::string_view utf8, float size) const;
 
 private:
     ui_renderer();
