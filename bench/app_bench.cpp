@@ -4,6 +4,7 @@
 //
 //   studio_frame        a step and a rendered frame with the interface (1333 x 600)
 //   studio_scene_frame  the same without the interface (the scene as a photo frames it)
+//                       both also count the shadow views and skinned parts drawn again a frame
 //   first_frame         start-up to the first rendered frame, in a fresh process-like studio
 //                       (the GL context and shaders are new each time), each a later start of
 //                       the same user (same data folder); first_start_ms is the user's first
@@ -16,6 +17,7 @@
 #include "bench_studio.h"
 #include "platform/engine_log.h"
 #include "platform/files.h"
+#include "platform/render/renderer.h"
 #include "photo/screen_capture.h"
 
 namespace lumetta::bench {
@@ -26,12 +28,18 @@ void run_frames(benchmark::State& state, bool scene_only) {
     if (!s.start(true)) return state.SkipWithError(s.error().c_str());
     for (int i = 0; i < 3; ++i) s.frame(scene_only);
     iteration_times times;
+    const render_stats before = s.view().scene_renderer().stats();
     for (auto _ : state) {
         times.start();
         s.frame(scene_only);
         times.stop();
     }
     times.report(state);
+    const render_stats after = s.view().scene_renderer().stats();
+    state.counters["shadow_passes/frame"] = benchmark::Counter(
+        static_cast<double>(after.shadow_passes - before.shadow_passes), benchmark::Counter::kAvgIterations);
+    state.counters["skinning/frame"] = benchmark::Counter(
+        static_cast<double>(after.skinning_passes - before.skinning_passes), benchmark::Counter::kAvgIterations);
     const glm::ivec2 res = s.app().services().screen.resolution();
     state.counters["width"] = res.x;
     state.counters["height"] = res.y;

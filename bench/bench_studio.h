@@ -71,6 +71,7 @@ public:
     }
 
     studio_app& app() { return *m_app; }
+    studio_view& view() { return *m_view; }  // started with a view
     const std::filesystem::path& folder() const { return m_folder; }
     const std::string& error() const { return m_error; }
     void set_error(std::string why) { m_error = std::move(why); }
