@@ -119,6 +119,29 @@ float screen_width_px(const aabb& b, const glm::mat4& view_proj, int viewport_wi
     return std::max(0.0f, (std::min(hi, 1.0f) - std::max(lo, -1.0f))) * 0.5f * static_cast<float>(viewport_width);
 }
 
+float squared_distance_to_center(const aabb& b, const glm::vec3& eye) {
+    const glm::vec3 c = b.center() - eye;
+    return glm::dot(c, c);
+}
+
+// Opaque surfaces are drawn nearest first so that depth rejects what hides behind. A flat one (a
+// floor, a wall) is placed by its far edge instead of its middle: the floor runs on far behind
+// the backdrop, so by their middles the floor would come first and shade all of that hidden part;
+// by their far edges the backdrop comes first and the floor behind it is rejected. Solid shapes
+// keep their middles.
+float opaque_order_key(const aabb& b, const glm::vec3& eye) {
+    const glm::vec3 size = b.max - b.min;
+    const float longest = std::max({size.x, size.y, size.z});
+    if (!(std::min({size.x, size.y, size.z}) < 0.02f * longest)) return squared_distance_to_center(b, eye);
+    float farthest = 0.0f;
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec3 corner(i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z);
+        const glm::vec3 d = corner - eye;
+        farthest = std::max(farthest, glm::dot(d, d));
+    }
+    return farthest;
+}
+
 glm::mat3 normal_matrix_of(const glm::mat4& m) {
     const glm::mat3 upper(m);
     const float det = glm::determinant(upper);
@@ -554,8 +577,7 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
     visible.clear();
     for (draw_item& d : draws) {
         if (!(d.layer_bit & cam.culling_mask) || !fr.intersects(d.bounds)) continue;
-        const glm::vec3 c = d.bounds.center() - eye;
-        d.sort_key = glm::dot(c, c);
+        d.sort_key = d.mat->blend ? squared_distance_to_center(d.bounds, eye) : opaque_order_key(d.bounds, eye);
         // A photo filling the view is hardly minified; sampling it without mipmaps skips llvmpipe's
         // per-pixel level selection, its most expensive texture path. Shrunk far, it keeps them.
         d.plain_filter = d.texture_width > 0 && d.texture_width < 2.0f * filter_scale * screen_width_px(d.bounds, view_proj, rect.z);
