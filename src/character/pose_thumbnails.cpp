@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include <glm/gtc/quaternion.hpp>
@@ -27,6 +29,8 @@ namespace lumetta {
 namespace {
 
 constexpr float picture_units = 44.0f;
+// The share of the picture's half-width left free around the figure's box on its widest side.
+constexpr float framing_margin = 0.06f;
 const glm::vec4 waiting_color{1.0f, 1.0f, 1.0f, 0.06f};
 
 // Everything a pose can move in a figure, to put back bit for bit after a picture.
@@ -86,6 +90,38 @@ public:
 private:
     std::vector<std::pair<component*, bool>> m_switched;
 };
+
+// Moves the picture camera, keeping its level view, so that the posed figure (`corners`, round
+// it in the world) fills the square with a margin: the nearest place from which every corner lies
+// inside the view narrowed by the margin, the figure centred between the view's sides. A lying or
+// sitting figure is framed as closely as a standing one.
+void fit_on_figure(camera& cam, const std::vector<glm::vec3>& corners) {
+    if (corners.empty()) return;
+    node& eye = cam.owner();
+    const glm::vec3 view = glm::normalize(eye.forward());
+    const glm::vec3 up(0.0f, 1.0f, 0.0f);
+    const glm::vec3 side = glm::normalize(glm::cross(up, view));
+    const float slope = std::tan(glm::radians(cam.fov_deg) * 0.5f) * (1.0f - framing_margin);
+    // In the camera's axes (across a, up b, away c) a corner is inside the view from (a0, b0, c0)
+    // when |a - a0| <= slope * (c - c0), and so on for b. With
+    // reach = max(a - slope c) and floor = min(a + slope c), a0 = (reach + floor) / 2 is the centre
+    // and -c0 >= (reach - floor) / (2 slope) the distance; the same for b.
+    constexpr float huge = std::numeric_limits<float>::max();
+    glm::vec2 reach(-huge), floor(huge);
+    float nearest = huge;
+    for (const glm::vec3& p : corners) {
+        const glm::vec2 across(glm::dot(p, side), glm::dot(p, up));
+        const float away = glm::dot(p, view);
+        reach = glm::max(reach, across - slope * away);
+        floor = glm::min(floor, across + slope * away);
+        nearest = std::min(nearest, away);
+    }
+    const glm::vec2 middle = (reach + floor) * 0.5f;
+    const glm::vec2 spans = (reach - floor) / (2.0f * slope);
+    // Never so close that a corner comes before the near plane.
+    const float depth = std::min(-std::max(spans.x, spans.y), nearest - cam.near_m - 0.05f);
+    eye.set_world_position(side * middle.x + up * middle.y + view * depth);
+}
 
 }  // namespace
 
@@ -194,7 +230,8 @@ camera* pose_thumbnails::aim_camera(node& home, const girl& model) {
     }
     cam->culling_mask &= ~(1u << pose_markers::gizmo_layer);
 
-    // Framed from the figure's front, whatever the user's camera does.
+    // Looking level at the figure's front, whatever the user's camera does; a picture then moves
+    // to frame the posed figure (fit_on_figure), a rehearsal stays here.
     const glm::vec3 base = root.world_position();
     glm::vec3 front = root.forward();
     front.y = 0.0f;
@@ -219,6 +256,7 @@ bool pose_thumbnails::rehearse(node& home, girl& model) {
     bool done = false;
     {
         const garments_on_skin garments(model.owner());
+        m_extent.corners(model.owner(), cam->culling_mask, m_corners);  // the boxes are made once, here
         done = services->render.rehearse_subject_now(*cam, model.owner(), error);
     }
     cam->target = nullptr;
@@ -250,6 +288,8 @@ std::shared_ptr<image_data> pose_thumbnails::render(node& home, girl& model, con
     bool drawn = false;
     if (posed) {
         const garments_on_skin garments(root);
+        m_extent.corners(root, cam->culling_mask, m_corners);
+        fit_on_figure(*cam, m_corners);
         drawn = services->render.render_subject_now(*cam, root, error);
     }
     if (figure && held) figure->apply(*held);

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+
+#include "character/figure_extent.h"
 #include "character/pose_state.h"
 
 namespace lumetta {
@@ -62,6 +65,8 @@ private:
     std::vector<row_entry> m_rows;
     std::map<std::string, std::shared_ptr<image_data>> m_pictures;  // model key + pose key
     node* m_camera = nullptr;
+    figure_extent m_extent;
+    std::vector<glm::vec3> m_corners;  // kept for its storage
     bool m_rehearsal_due = false;
     int m_renders = 0;
     double m_longest_step_ms = 0.0;

@@ -1,6 +1,6 @@
 // Pictures in the pose list: the rows are there the moment the list opens, the pictures come one
-// frame at a time, each shows the figure in its pose, and making one leaves the figure and the
-// scene exactly as they were.
+// frame at a time, each shows the figure in its pose framed on it, and making one leaves the
+// figure and the scene exactly as they were.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -137,11 +137,27 @@ TEST_F(pose_thumbnail_list, making_a_picture_leaves_the_figure_and_the_scene_as_
         ASSERT_TRUE(drawn[row]);
         ASSERT_EQ(drawn[row]->width, pose_thumbnails::size_px);
         // The figure fills a good part of the square: not a picture of the empty backdrop colour.
+        // Framed on the posed figure, standing or lying: whole (clear of every edge) and filling
+        // the square along its longer side.
+        constexpr int size = pose_thumbnails::size_px;
         const std::uint8_t* corner = drawn[row]->rgba.data();
         int figure = 0;
-        for (std::size_t i = 0; i < drawn[row]->rgba.size(); i += 4)
-            figure += std::abs(drawn[row]->rgba[i] - corner[0]) + std::abs(drawn[row]->rgba[i + 1] - corner[1]) > 24;
-        EXPECT_GT(figure, pose_thumbnails::size_px * pose_thumbnails::size_px / 20);
+        glm::ivec2 lo(size), hi(-1);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const std::uint8_t* p = &drawn[row]->rgba[static_cast<std::size_t>(y * size + x) * 4];
+                if (std::abs(p[0] - corner[0]) + std::abs(p[1] - corner[1]) <= 24) continue;
+                ++figure;
+                lo = glm::min(lo, glm::ivec2(x, y));
+                hi = glm::max(hi, glm::ivec2(x, y));
+            }
+        EXPECT_GT(figure, size * size / 20);
+        EXPECT_GT(lo.x, 0);
+        EXPECT_GT(lo.y, 0);
+        EXPECT_LT(hi.x, size - 1);
+        EXPECT_LT(hi.y, size - 1);
+        EXPECT_GE(std::max(hi.x - lo.x, hi.y - lo.y) + 1, size * 3 / 4) << "figure from " << lo.x << "," << lo.y
+                                                                          << " to " << hi.x << "," << hi.y;
         const auto joints_after = joint_positions();
         ASSERT_EQ(joints_after.size(), joints_before.size());
         for (const auto& [path, p] : joints_before) EXPECT_EQ(joints_after.at(path), p) << path;
