@@ -235,6 +235,18 @@ TEST_F(shadow_test, a_moved_caster_redraws_only_the_texels_it_can_cover_and_shad
     }
 }
 
+TEST_F(shadow_test, the_shadow_atlas_is_made_with_the_first_light_that_casts) {
+    spot_scene(shadow_mode::none, 1.0f);
+    light& spot = *scene->root().child(2)->get<light>();
+    render();
+    EXPECT_EQ(gpu->stats().shadow_atlas_texels, 0u) << "no light casts";
+    const float lit = luma(size.x / 2, size.y / 2);
+    spot.shadows = shadow_mode::hard;
+    render();
+    EXPECT_GT(gpu->stats().shadow_atlas_texels, 0u);
+    EXPECT_LT(luma(size.x / 2, size.y / 2), 0.5f * lit) << "the box's shadow shows from the first frame";
+}
+
 TEST_F(shadow_test, a_point_light_redraws_only_the_cube_faces_that_see_the_change) {
     add_camera({0, 0, -5});
     light& point = add_light(light_type::point, {0, 0, 0}, {0, 0, 0}, 1.0f, 8.0f);

@@ -873,6 +873,8 @@ render_stats renderer::stats() const {
     render_stats r = m_impl->stats;
     r.shadow_passes = m_impl->shadows.passes_drawn();
     r.shadow_texels = m_impl->shadows.texels_drawn();
+    const glm::ivec2 atlas = m_impl->shadows.atlas_size();
+    r.shadow_atlas_texels = static_cast<std::uint64_t>(atlas.x) * static_cast<std::uint64_t>(atlas.y);
     r.skinning_passes = m_impl->skins.skinning_passes();
     r.morph_blends = m_impl->skins.morph_blends();
     r.mesh_uploads = m_impl->meshes.uploads();

@@ -52,7 +52,8 @@ bool shadow_renderer::init(engine_log& log) {
     m_u_model = m_depth->uniform("u_model");
     m_u_view_proj = m_depth->uniform("u_view_proj");
     glGenFramebuffers(1, &m_fbo);
-    ensure_atlas({atlas_width_px, 2 * full_unit_px});
+    // The atlas comes with the first shadowed light (8 MB at its first size): many scenes and
+    // every pose picture have none.
     return true;
 }
 
@@ -166,7 +167,7 @@ void shadow_renderer::update(const std::vector<shadow_light>& lights, const std:
         redraw_light(lights[i], placed[i], unit_px, bounds, casters, s);
         slots[i] = fill_views(s, unit_px, atlas_px, block, next_view);
     }
-    block.atlas_texel = glm::vec4(1.0f / atlas_px.x, 1.0f / atlas_px.y, 0.0f, 0.0f);
+    block.atlas_texel = m_atlas ? glm::vec4(1.0f / atlas_px.x, 1.0f / atlas_px.y, 0.0f, 0.0f) : glm::vec4(0.0f);
 
     for (auto it = m_lights.begin(); it != m_lights.end();) {
         if (!it->second.seen) {
@@ -233,6 +234,7 @@ std::vector<std::vector<shadow_renderer::placement>> shadow_renderer::place_in_a
         units_needed += l.type == light_type::point ? 6 : 4;
     }
     unit_px = full_unit_px;
+    if (wanted.empty()) return std::vector<std::vector<placement>>(lights.size());
     if (units_needed > (atlas_width_px / unit_px) * (atlas_max_height_px / unit_px)) unit_px /= 2;
     const int cols = atlas_width_px / unit_px, max_rows = atlas_max_height_px / unit_px;
     std::vector<char> used(static_cast<std::size_t>(cols * max_rows), 0);
