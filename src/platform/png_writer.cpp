@@ -27,18 +27,19 @@ namespace {
 // The picture is cut into groups of rows, each filtered and compressed on its own, on as many
 // threads as the machine lets us have (a phone has few cores, and nothing else runs while a photo
 // is written), then joined into the one zlib stream PNG wants. A group starts with an empty
-// dictionary: at a megabyte of rows that costs about 0.1 % of the file. No buffer the size of the
-// whole picture is ever made besides the file.
+// dictionary: at half a megabyte of rows that costs about 0.1 % of the file. No buffer the size of
+// the whole picture is ever made besides the file.
 // ---------------------------------------------------------------------------------------------
 
 // Level 2 on SUB-filtered rows: on the studio's HD photo it writes a file a little smaller than
 // libpng's default (zlib level 6, adaptive filters) in a third of libdeflate level 6's time;
 // level 1 is 8 % larger, level 3 6 % smaller for 12 % more time.
 constexpr int compression_level = 2;
-constexpr std::size_t group_bytes = std::size_t{1} << 20;  // filtered bytes per group, about
-// Each thread holds a group's rows and a compressor (about 1.5 MB): four already make a photo's
-// encoding a small part of the shutter's time.
-constexpr unsigned max_threads = 4;
+constexpr std::size_t group_bytes = std::size_t{1} << 19;  // filtered bytes per group, about
+// Each thread holds a group's rows and a compressor (about 1 MB at half-megabyte groups). While a
+// photo is encoded the rasteriser's threads sleep: eight encoders take an HD photo's encoding
+// from about 22 to 12 ms on 15 cores for 1-2 MB more peak than four with groups twice the size.
+constexpr unsigned max_threads = 8;
 
 struct compressor_deleter {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }

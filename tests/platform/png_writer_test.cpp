@@ -120,7 +120,7 @@ class png_round_trip : public testing::TestWithParam<round_trip_case> {};
 
 // Random bytes make every SUB difference wrap around at some point; the padding between rows is
 // filled with a marker so that reading past a row's end shows up as a wrong pixel. Pictures of
-// more than a megabyte are compressed in groups of rows on several threads and joined: the joins
+// more than half a megabyte are compressed in groups of rows on several threads and joined: the joins
 // must decode to the exact pixels too.
 TEST_P(png_round_trip, every_pixel_decodes_to_its_input) {
     const auto c = GetParam();

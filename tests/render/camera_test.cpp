@@ -286,12 +286,14 @@ TEST_F(camera_test, a_photo_larger_than_the_screen_has_its_own_size_and_leaves_t
 
 // A photo's targets stay for the next photo of its size: one of another size in between (a window
 // resized) must neither show the last one's pixels nor keep its size. The large size is drawn in
-// several bands, each resolved to its own rows, with a seam through the marker: against the
-// picture drawn without multisampling, only the marker's edges may differ.
+// two bands, each resolved to its own rows, with a seam through one marker and another in the
+// top band alone (a band draws only what reaches it): against the picture drawn without
+// multisampling, only the markers' edges may differ.
 TEST_F(camera_test, photos_of_two_sizes_in_turn_keep_their_own_size_and_picture) {
     add_camera({0, 0, 0});
     mesh_renderer& m = marker({0, 0, 3}, {0.2f, 0.7f, 0.3f, 1}, 1.5f);
     m.owner().set_local_euler_deg({0, 0, 25});
+    marker({0.8f, 0.7f, 3}, {0.8f, 0.7f, 0.2f, 1}, 0.3f);  // in the top band alone
     render();
     gpu->set_msaa_samples(4);
     const glm::ivec2 small{96, 72}, large{720, 400};
@@ -311,9 +313,9 @@ TEST_F(camera_test, photos_of_two_sizes_in_turn_keep_their_own_size_and_picture)
         EXPECT_EQ(taken[first + 2], taken[first]) << at.x << "x" << at.y << ": after a photo of the other size";
         size = at;
         render();
-        int apart = 0, edge_budget = (at.x + at.y) * 2;  // the marker's outline, a pixel or two wide
+        int apart = 0, edge_budget = (at.x + at.y) * 2;  // the markers' outlines, a pixel or two wide
         for (std::size_t i = 0; i < pixels.size(); ++i) apart += std::abs(taken[first][i] - pixels[i]) > 2;
-        EXPECT_LT(apart, edge_budget) << at.x << "x" << at.y << ": beyond the marker's edges the photo is the plain picture";
+        EXPECT_LT(apart, edge_budget) << at.x << "x" << at.y << ": beyond the markers' edges the photo is the plain picture";
     }
 }
 

@@ -5,8 +5,11 @@
 namespace lumetta {
 
 namespace {
-// Multisampled pixels per band: a working-size photo is four bands, an HD photo thirteen.
-constexpr long long band_pixel_budget = 200 * 1000;
+// Multisampled pixels per band (13 MB of samples): a working-size photo is three bands, an HD
+// photo ten. Each band is a pass over the scene's draws; at 200 000 (thirteen bands) an HD
+// photo took about 10 ms more for the same peak memory: the band's samples are freed before the
+// effects run, whose targets then take their place.
+constexpr long long band_pixel_budget = 270 * 1000;
 
 void texture_storage(GLuint texture, GLint internal, glm::ivec2 size, GLenum format, GLenum type) {
     glBindTexture(GL_TEXTURE_2D, texture);

@@ -142,6 +142,18 @@ float opaque_order_key(const aabb& b, const glm::vec3& eye) {
     return farthest;
 }
 
+// Clip space narrowed to a band of a picture's rows (first row, row count, from the bottom, of
+// `height`): the band's rows span -1 to 1 in y, so a frustum built on it holds what reaches them.
+glm::mat4 band_clip(glm::ivec2 rows, int height) {
+    const float y0 = -1.0f + 2.0f * static_cast<float>(rows.x) / static_cast<float>(height);
+    const float y1 = -1.0f + 2.0f * static_cast<float>(rows.x + rows.y) / static_cast<float>(height);
+    const float centre = 0.5f * (y0 + y1), half = 0.5f * (y1 - y0);
+    glm::mat4 m(1.0f);
+    m[1][1] = 1.0f / half;
+    m[3][1] = -centre / half;
+    return m;
+}
+
 glm::mat3 normal_matrix_of(const glm::mat4& m) {
     const glm::mat3 upper(m);
     const float det = glm::determinant(upper);
@@ -233,6 +245,7 @@ struct renderer::impl {
     std::unordered_map<const node*, glm::mat4> world_of;
     std::vector<draw_item> draws;
     std::vector<const draw_item*> visible;
+    std::vector<const draw_item*> band_visible;  // of those, the ones that reach a band's rows
     std::vector<shadow_caster> casters;
     std::vector<shadow_light> shadow_lights;
     std::vector<light_shadow_slot> slots;
@@ -599,8 +612,26 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
     for (const line_item& l : line_items)
         if (l.layer_bit & cam.culling_mask) lines.add(*l.source, l.world);
 
+    const bool banded = hdr.band_count() > 1;
     for (int band = 0; band < hdr.band_count(); ++band) {
         hdr.bind_band(band);
+        // A band draws only what reaches its rows: each band is a whole pass over the draws, and
+        // the rasteriser shades every vertex of a draw before it clips a triangle away.
+        const draw_item* const* band_first = first;
+        const draw_item* const* band_split = split;
+        const draw_item* const* band_end = first + visible.size();
+        if (banded) {
+            const frustum rows(band_clip(hdr.band_rows(band), rect.w) * view_proj);
+            band_visible.clear();
+            for (const draw_item* const* it = first; it != split; ++it)
+                if (rows.intersects((*it)->bounds)) band_visible.push_back(*it);
+            const std::size_t opaque = band_visible.size();
+            for (const draw_item* const* it = split; it != band_end; ++it)
+                if (rows.intersects((*it)->bounds)) band_visible.push_back(*it);
+            band_first = band_visible.data();
+            band_split = band_first + opaque;
+            band_end = band_first + band_visible.size();
+        }
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_BLEND);
         glEnable(GL_DEPTH_TEST);
@@ -615,15 +646,15 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
         glActiveTexture(GL_TEXTURE0 + shadow_atlas_unit);
         glBindTexture(GL_TEXTURE_2D, shadows.atlas());
         glBindBufferBase(GL_UNIFORM_BUFFER, scene_block_binding, scene_ubo);
-        draw_list(first, split, view_proj, eye);
+        draw_list(band_first, band_split, view_proj, eye);
 
         lines.draw(view_proj, {rect.z, rect.w});
 
-        if (opaque_end != visible.end()) {
+        if (band_split != band_end) {
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
-            draw_list(split, first + visible.size(), view_proj, eye);
+            draw_list(band_split, band_end, view_proj, eye);
             glDepthMask(GL_TRUE);
             glDisable(GL_BLEND);
         }
