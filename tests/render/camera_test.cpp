@@ -245,6 +245,7 @@ TEST_F(camera_test, multisampling_smooths_edges_and_keeps_the_picture) {
     };
     render();
     const int aliased = partial();
+    const std::vector<std::uint8_t> plain = pixels;
     const auto centre = at(32, 24);
     gpu->set_msaa_samples(4);
     EXPECT_EQ(gpu->msaa_samples(), 4);
@@ -252,6 +253,10 @@ TEST_F(camera_test, multisampling_smooths_edges_and_keeps_the_picture) {
     keep_image("msaa");
     EXPECT_GT(partial(), aliased + 20) << "edge pixels take in-between values";
     EXPECT_EQ(at(32, 24), centre) << "inside, the picture is the same";
+    // The two take turns on one scene target of this size (a photo at the screen's size).
+    gpu->set_msaa_samples(1);
+    render();
+    EXPECT_EQ(pixels, plain) << "without samples again, the picture of before";
 }
 
 TEST_F(camera_test, a_photo_larger_than_the_screen_has_its_own_size_and_leaves_the_screen_as_it_was) {

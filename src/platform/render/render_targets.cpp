@@ -66,8 +66,14 @@ void hdr_target::attachments::release() {
 bool hdr_target::ensure(glm::ivec2 size, int samples, bool keep_depth) {
     if (size.x <= 0 || size.y <= 0) return false;
     keep_depth = keep_depth || samples <= 1;  // drawn into directly, the depth is the depth test's
-    if (m_full.fbo && size == m_size && samples == m_samples && keep_depth == m_depth_kept)
+    // The whole-picture textures serve any number of samples while they hold the depth asked
+    // for: the live view and a photo of one size (a window at the photo's size while the shutter
+    // waits, a working-size photo) take turns on them without making them again, each time.
+    if (m_full.fbo && size == m_size && (m_depth_kept || !keep_depth)) {
+        if (samples != m_samples) release_samples();
+        m_samples = samples;
         return samples <= 1 || m_ms.fbo || make_bands();  // band buffers freed by release_samples()
+    }
     release();
     const bool ok = m_full.make(size, 1, keep_depth);
     m_size = size;

@@ -19,8 +19,8 @@ public:
     // the textures (depth takes one sample: the post chain reads distances, not coverage). Those
     // buffers hold a band of rows, not the whole picture: a large photo is drawn band by band,
     // so its samples never all sit in memory at once (at 2400 x 1080 they would be 124 MB).
-    // keep_depth false (multisampled only): no whole-picture depth is kept, for effects that
-    // never read it (10 MB at 2400 x 1080); depth() is then 0.
+    // keep_depth false (multisampled only): no whole-picture depth is needed, for effects that
+    // never read it (10 MB at 2400 x 1080); depth() is then 0 unless the target already had one.
     bool ensure(glm::ivec2 size, int samples = 1, bool keep_depth = true);
     // Bands the scene is drawn in (1 without multisampling); band i covers rows band_rows(i).
     int band_count() const;
