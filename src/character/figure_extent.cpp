@@ -21,9 +21,10 @@ void add_corners(const glm::mat4& m, const glm::vec3& lo, const glm::vec3& hi, s
 const std::vector<figure_extent::box>& figure_extent::boxes_of(const std::shared_ptr<const mesh_data>& mesh,
                                                                std::size_t joint_count) {
     held& h = m_boxes[mesh.get()];
-    if (h.source.lock() == mesh && h.revision == mesh->revision) return h.boxes;
+    if (h.source.lock() == mesh && h.revision == mesh->revision && h.joint_count == joint_count) return h.boxes;
     h.source = mesh;
     h.revision = mesh->revision;
+    h.joint_count = joint_count;
     h.boxes.clear();
     const std::size_t n = mesh->positions.size();
     const bool skinned = joint_count > 0 && mesh->joints.size() == n && mesh->weights.size() == n;

@@ -5,6 +5,7 @@
 // figure lying towards the camera fills only along its edges. Boxes are made once per mesh.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -31,6 +32,7 @@ private:
     struct held {
         std::weak_ptr<const mesh_data> source;
         std::uint64_t revision = 0;
+        std::size_t joint_count = 0;
         std::vector<box> boxes;
     };
     const std::vector<box>& boxes_of(const std::shared_ptr<const mesh_data>& mesh, std::size_t joint_count);

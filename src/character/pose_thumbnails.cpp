@@ -29,7 +29,7 @@ namespace lumetta {
 namespace {
 
 constexpr float picture_units = 44.0f;
-// The share of the picture's half-width left free around the figure's box on its widest side.
+// The share of the view's half-width left free round the figure, on the side it fills.
 constexpr float framing_margin = 0.06f;
 const glm::vec4 waiting_color{1.0f, 1.0f, 1.0f, 0.06f};
 

@@ -1,9 +1,9 @@
 // Small pictures of the poses in the pose list. Each row gets an image; its picture is rendered
-// offscreen with the current model, one per frame at most and only for rows that are on screen, so
-// opening the list never waits for pictures. Pictures are kept per model and pose (a user pose by
-// its stored text, so saving it again with other angles makes a new picture). Rendering one puts
-// the figure in the pose for that render alone: every node transform, blend weight and the hand
-// pose go back exactly as they were.
+// offscreen with the current model, framed on the posed figure, one per frame at most and only
+// for rows that are on screen, so opening the list never waits for pictures. Pictures are kept per
+// model and pose (a user pose by its stored text, so saving it again with other angles makes a new
+// picture). Rendering one puts the figure in the pose for that render alone: every node
+// transform, blend weight and the hand pose go back exactly as they were.
 #pragma once
 
 #include <map>
@@ -58,7 +58,7 @@ private:
     void add_row(node& row, row_entry entry);
     std::shared_ptr<image_data> render(node& home, girl& model, const row_entry& entry);
     bool rehearse(node& home, girl& model);  // false: no rehearsal to be had
-    // The picture camera framing the model from its front, with a fresh picture-sized target.
+    // The picture camera looking level at the model's front, with a fresh picture-sized target.
     camera* aim_camera(node& home, const girl& model);
     camera* camera_at(node& home);
 
