@@ -798,9 +798,13 @@ bool renderer::impl::draw_frame(world& w, color_target& out, glm::ivec2 screen_s
 
 void renderer::impl::warm_photo_programs(camera& cam) {
     // Small, but the same formats, states, programs and texture filters as the photo: what the
-    // rasteriser compiles depends on those, not on the size.
-    const int width = 64;
-    const glm::ivec2 size{width, std::clamp(width * warm_size.y / std::max(1, warm_size.x), 8, 256)};
+    // rasteriser compiles depends on those and on whether a texture's sides are powers of two,
+    // not on its size. A photo's never are (taken with 64 x 29, the first photo's first resolve
+    // still compiled: 16 ms).
+    const int width = 66;
+    int height = std::clamp(width * warm_size.y / std::max(1, warm_size.x), 9, 255);
+    if ((height & (height - 1)) == 0) ++height;
+    const glm::ivec2 size{width, height};
     color_target tiny;
     if (tiny.ensure(size)) {
         const int draws = stats.draws_last_frame;
