@@ -424,6 +424,28 @@ TEST_F(post_chain_test, depth_of_field_blurs_away_from_the_focus_and_keeps_it_sh
     EXPECT_NEAR(detail(26, 4, 38, 44), focus_sharp, 0.05f * focus_sharp);
 }
 
+// A blurred object in front of the focus spreads over the sharp pixels beside it (its light reaches
+// past its own outline), but no further than its blur.
+TEST_F(post_chain_test, a_near_object_blurs_over_the_sharp_pixels_beside_it) {
+    fill([](int x, int) { return glm::vec3(x < 21 ? 3.0f : 0.02f); });
+    set_distance([](int x, int) { return x < 21 ? 0.6f : 2.0f; });
+    post_profile p = all_off();
+    run(&p);
+    const std::vector<std::uint8_t> sharp = pixels;
+    auto sharp_g = [&](int x, int y) { return static_cast<float>(sharp[(y * out_size.x + x) * 4 + 1]); };
+
+    auto& d = *p.depth;
+    d.active = true;
+    d.set_focus_distance(2.0f);
+    d.set_focal_length(85.0f);
+    d.set_aperture(1.4f);
+    run(&p);
+    for (int y : {4, 24, 43}) {
+        EXPECT_GT(px(23, y).g, sharp_g(23, y) + 8.0f) << "row " << y;  // just past the outline: covered
+        EXPECT_EQ(px(30, y).g, sharp_g(30, y)) << "row " << y;          // beyond the blur: untouched
+    }
+}
+
 TEST_F(post_chain_test, keeps_its_picture_across_frames_and_input_sizes) {
     fill(test_card);
     post_profile p;

@@ -485,7 +485,10 @@ void post_chain::run(const post_inputs& in) {
         m.bind(unit_bloom_coarse, t->bloom_coarse().texture, m.linear_sampler);
     }
     if (grade.adjust) glUniform3f(final->adjust, grade.exposure, grade.contrast, grade.saturation);
-    if (grade.balance) glUniformMatrix3fv(final->white, 1, GL_FALSE, &grade.white[0][0]);
+    if (grade.balance) {
+        const glm::mat3 white = grade.adjust ? grade.white * grade.exposure : grade.white;
+        glUniformMatrix3fv(final->white, 1, GL_FALSE, &white[0][0]);
+    }
     if (vignette) {
         const float aspect = static_cast<float>(in.output_rect.z) / static_cast<float>(in.output_rect.w);
         glUniform3f(final->vignette, vignette->intensity() * 3.0f, vignette->smoothness() * 5.0f, aspect);

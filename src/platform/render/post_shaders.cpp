@@ -247,15 +247,15 @@ void main() {
     // The last upsampling step happens here, which saves a half-resolution pass.
     c += mix(textureLod(u_bloom_fine, v_uv, 0.0).rgb, textureLod(u_bloom_coarse, v_uv, 0.0).rgb, u_bloom.w) * u_bloom.rgb;
 #endif
-#ifdef ADJUST
+#ifdef BALANCE
+    c = u_white * c;  // the exposure is folded into the matrix when both apply
+#elif defined(ADJUST)
     c *= u_adjust.x;
 #endif
-#ifdef BALANCE
-    c = u_white * c;
-#endif
 #ifdef CONTRAST
-    const float mid_grey = 0.18;
-    c = mid_grey * exp2(log2(max(c, vec3(1.0 / 1048576.0)) / mid_grey) * u_adjust.y);
+    // mid grey x (c / mid grey)^slope, the mid-grey terms gathered into one offset in log2 space
+    const float log2_mid_grey = -2.4739312;  // log2(0.18)
+    c = exp2(log2(max(c, vec3(1.0 / 1048576.0))) * u_adjust.y + (1.0 - u_adjust.y) * log2_mid_grey);
 #endif
 #ifdef ADJUST
     float luma = dot(c, vec3(0.2126, 0.7152, 0.0722));
