@@ -10,7 +10,8 @@
 //                       the same user (same data folder); first_start_ms is the user's first
 //   hd_photo            shutter to file for a 2400 x 1080 photo: render multisampled, read back,
 //                       encode, write; first_ms is the first photo of a studio (its targets and
-//                       shader variants are new), median_ms and p95_ms the later ones
+//                       shader variants are new), median_ms and p95_ms the later ones;
+//                       next_frame_ms the live frame after a photo, timed on its own
 #include <chrono>
 
 #include "bench_stats.h"
@@ -78,27 +79,31 @@ void hd_photo(benchmark::State& state) {
     if (!s.start(true)) return state.SkipWithError(s.error().c_str());
     for (int i = 0; i < 3; ++i) s.frame(false);
     const glm::ivec2 working = s.app().services().screen.resolution();
-    auto shoot = [&] {
+    // The clock runs from the shutter to the file on disk, what the user waits for; the live
+    // frame at the working size that follows is timed on its own (next_frame_ms), so a photo
+    // that leaves the live view expensive to draw again still shows.
+    iteration_times next_frames;
+    auto shoot = [&](iteration_times& times) {
+        times.start();
         s.app().services().screen.set_resolution(2400, 1080, false);
         glm::ivec2 size{0};
         std::string error;
         const std::vector<std::uint8_t> png = capture_scene_png(s.app().services(), size, error);
         const bool ok = !png.empty() && write_file_atomically(s.folder() / "photo.png", png, error);
+        times.stop();
         s.app().services().screen.set_resolution(working.x, working.y, false);
-        s.frame(false);  // the live view at the working size again, as after a real photo
+        next_frames.start();
+        s.frame(false);
+        next_frames.stop();
         return ok ? std::string() : error;
     };
-    const auto t0 = std::chrono::steady_clock::now();
-    if (const std::string e = shoot(); !e.empty()) return state.SkipWithError(e.c_str());
-    const double first_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    iteration_times times;
-    for (auto _ : state) {
-        times.start();
-        if (const std::string e = shoot(); !e.empty()) return state.SkipWithError(e.c_str());
-        times.stop();
-    }
+    iteration_times first, times;
+    if (const std::string e = shoot(first); !e.empty()) return state.SkipWithError(e.c_str());
+    for (auto _ : state)
+        if (const std::string e = shoot(times); !e.empty()) return state.SkipWithError(e.c_str());
     times.report(state);
-    state.counters["first_ms"] = first_ms;
+    state.counters["first_ms"] = first.percentile(0.5);
+    state.counters["next_frame_ms"] = next_frames.percentile(0.5);
 }
 
 BENCHMARK(studio_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
