@@ -28,7 +28,7 @@ std::shared_ptr<image_data> edge_image(int w, int h) {
 class backdrop_test : public render_fixture {
 protected:
     void SetUp() override {
-        render_fixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(render_fixture::SetUp());
         scene->ambient_color = glm::vec4(0, 0, 0, 1);  // no light at all: the backdrop is unlit
         add_camera({0, 0, -2}, glm::vec3(0.0f), 60.0f);
     }

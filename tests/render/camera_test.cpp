@@ -10,7 +10,7 @@ namespace {
 class camera_test : public render_fixture {
 protected:
     void SetUp() override {
-        render_fixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(render_fixture::SetUp());
         scene->ambient_color = glm::vec4(1, 1, 1, 1);  // everything shows its base colour
     }
     // A small unlit square of the given colour at p.

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "headless_gl_test.h"
 #include "platform/engine_log.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/gl_program.h"
@@ -10,13 +11,10 @@
 namespace lumetta {
 namespace {
 
-class gl_context_test : public ::testing::Test {
+class gl_context_test : public testing::headless_gl_test {
 protected:
     void SetUp() override {
-        log.set_echo_to_stderr(false);
-        std::string error;
-        context = gl_context::create_headless(log, error);
-        ASSERT_TRUE(context) << error;
+        ASSERT_NO_FATAL_FAILURE(headless_gl_test::SetUp());
         glGenFramebuffers(1, &fbo);
         glGenRenderbuffers(1, &color);
         glBindRenderbuffer(GL_RENDERBUFFER, color);
@@ -37,8 +35,6 @@ protected:
         return p;
     }
 
-    engine_log log;
-    std::unique_ptr<gl_context> context;
     GLuint fbo = 0, color = 0;
 };
 

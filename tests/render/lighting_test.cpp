@@ -10,7 +10,7 @@ class lighting_test : public render_fixture {
 protected:
     // A camera 3 m in front of a 10 x 10 m wall that faces it, no ambient light.
     void SetUp() override {
-        render_fixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(render_fixture::SetUp());
         add_camera({0, 0, -3});
         wall = &add_mesh(make_quad(10, 10), {0, 0, 0}, glm::vec3(0.0f), glm::vec4(0.8f, 0.8f, 0.8f, 1.0f));
         scene->ambient_color = glm::vec4(0, 0, 0, 1);

@@ -7,7 +7,7 @@ namespace {
 class line_test : public render_fixture {
 protected:
     void SetUp() override {
-        render_fixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(render_fixture::SetUp());
         cam = &add_camera({0, 0, 0});
     }
     line_renderer& add_line(std::vector<glm::vec3> points, float width_px) {

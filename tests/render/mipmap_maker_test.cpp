@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine_log.h"
-#include "platform/render/gl_context.h"
+#include "headless_gl_test.h"
 #include "platform/render/mipmap_maker.h"
 
 namespace lumetta {
@@ -16,13 +15,10 @@ namespace {
 // Each level against a bilinear tap of the level above at its texel centres, in linear light for
 // sRGB pictures (what glGenerateMipmap's blit does): the look of every textured surface seen from
 // afar depends on it. Checked step by step from our own level above, so errors do not add up.
-class mipmap_maker_test : public ::testing::Test {
+class mipmap_maker_test : public testing::headless_gl_test {
 protected:
     void SetUp() override {
-        log.set_echo_to_stderr(false);
-        std::string error;
-        context = gl_context::create_headless(log, error);
-        ASSERT_TRUE(context) << error;
+        ASSERT_NO_FATAL_FAILURE(headless_gl_test::SetUp());
         ASSERT_TRUE(maker.init(log));
     }
     void TearDown() override {
@@ -72,8 +68,6 @@ protected:
         return out;
     }
 
-    engine_log log;
-    std::unique_ptr<gl_context> context;
     mipmap_maker maker;
 };
 

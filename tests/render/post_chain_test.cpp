@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine_log.h"
+#include "headless_gl_test.h"
 #include "platform/color_math.h"
-#include "platform/render/gl_context.h"
 #include "platform/render/post_chain.h"
 #include "platform/scene/render_components.h"
 
@@ -22,13 +21,10 @@ constexpr float near_m = 0.1f;
 constexpr float far_m = 100.0f;
 
 // A synthetic scene pass (HDR colour and depth) fed through the chain into an RGBA8 target.
-class post_chain_test : public ::testing::Test {
+class post_chain_test : public testing::headless_gl_test {
 protected:
     void SetUp() override {
-        log.set_echo_to_stderr(false);
-        std::string error;
-        context = gl_context::create_headless(log, error);
-        ASSERT_TRUE(context) << error;
+        ASSERT_NO_FATAL_FAILURE(headless_gl_test::SetUp());
         chain = std::make_unique<post_chain>();
         ASSERT_TRUE(chain->init(log)) << join(log.recent());
         colors.assign(width * height, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
@@ -126,8 +122,6 @@ protected:
         return p;
     }
 
-    engine_log log;
-    std::unique_ptr<gl_context> context;
     std::unique_ptr<post_chain> chain;
     glm::ivec2 out_size{width, height};
     std::vector<glm::vec4> colors;

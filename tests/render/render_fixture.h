@@ -14,9 +14,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/engine_log.h"
+#include "headless_gl_test.h"
 #include "platform/primitives.h"
-#include "platform/render/gl_context.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/node.h"
 #include "platform/scene/render_components.h"
@@ -24,13 +23,12 @@
 
 namespace lumetta::testing {
 
-class render_fixture : public ::testing::Test {
+// A derived SetUp starts with `ASSERT_NO_FATAL_FAILURE(render_fixture::SetUp());`.
+class render_fixture : public headless_gl_test {
 protected:
     void SetUp() override {
-        log.set_echo_to_stderr(false);
+        ASSERT_NO_FATAL_FAILURE(headless_gl_test::SetUp());
         std::string error;
-        context = gl_context::create_headless(log, error);
-        ASSERT_TRUE(context) << error;
         scene = std::make_unique<world>(log);
         gpu = renderer::create(log, error);
         ASSERT_TRUE(gpu) << error;
@@ -38,7 +36,6 @@ protected:
     void TearDown() override {
         gpu.reset();
         scene.reset();
-        context.reset();
     }
 
     // A camera at `position` looking along +z (or turned by euler_deg), no post effects but tone mapping.
@@ -120,8 +117,6 @@ protected:
         EXPECT_TRUE(gpu->capture_png(std::filesystem::path(folder) / (name + ".png"), error)) << error;
     }
 
-    engine_log log;
-    std::unique_ptr<gl_context> context;
     std::unique_ptr<world> scene;
     std::unique_ptr<renderer> gpu;
     glm::ivec2 size{64, 48};

@@ -7,7 +7,7 @@ namespace {
 class shadow_test : public render_fixture {
 protected:
     void SetUp() override {
-        render_fixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(render_fixture::SetUp());
         scene->ambient_color = glm::vec4(0, 0, 0, 1);
     }
     // Centre luma with the occluder shown and hidden.

@@ -12,7 +12,7 @@ namespace {
 class skinning_test : public render_fixture {
 protected:
     void SetUp() override {
-        render_fixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(render_fixture::SetUp());
         size = {128, 96};
         scene->ambient_color = glm::vec4(1, 1, 1, 1);
         skinned_strip strip = make_skinned_strip();

@@ -12,6 +12,7 @@
 
 #include "platform/render/gl_api.h"
 
+#include "headless_gl_test.h"
 #include "platform/engine.h"
 #include "platform/engine_log.h"
 #include "platform/files.h"
@@ -38,13 +39,10 @@ namespace {
 
 const std::filesystem::path font_file = std::filesystem::path(LUMETTA_SOURCE_DIR) / "assets/fonts/studio_font.ttf";
 
-class ui_render : public ::testing::Test {
+class ui_render : public testing::headless_gl_test {
 protected:
     void SetUp() override {
-        log.set_echo_to_stderr(false);
-        std::string error;
-        context = gl_context::create_headless(log, error);
-        ASSERT_TRUE(context) << error;
+        ASSERT_NO_FATAL_FAILURE(headless_gl_test::SetUp());
         ui_gl = ui_renderer::create(log, font_file);
         ASSERT_TRUE(ui_gl) << (log.recent().empty() ? "" : log.recent().back());
         scene.set_services(&services);
@@ -91,10 +89,8 @@ protected:
         return n;
     }
 
-    engine_log log;
     engine services{log};
     world scene{log};
-    std::unique_ptr<gl_context> context;
     std::unique_ptr<ui_renderer> ui_gl;
     node* ui = nullptr;
     glm::ivec2 size{0};
