@@ -41,6 +41,7 @@ void run_frames(benchmark::State& state, bool scene_only) {
         static_cast<double>(after.shadow_passes - before.shadow_passes), benchmark::Counter::kAvgIterations);
     state.counters["skinning/frame"] = benchmark::Counter(
         static_cast<double>(after.skinning_passes - before.skinning_passes), benchmark::Counter::kAvgIterations);
+    state.counters["shadow_free_rects"] = after.shadow_free_rects_last_frame;
     const glm::ivec2 res = s.app().services().screen.resolution();
     state.counters["width"] = res.x;
     state.counters["height"] = res.y;

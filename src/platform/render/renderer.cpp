@@ -22,6 +22,7 @@
 #include "platform/render/render_targets.h"
 #include "platform/render/scene_shaders.h"
 #include "platform/render/scene_space.h"
+#include "platform/render/shadow_free_tiles.h"
 #include "platform/render/shadow_renderer.h"
 #include "platform/render/skin_cache.h"
 #include "platform/render/texture_cache.h"
@@ -72,6 +73,9 @@ struct draw_item {
     aabb bounds;
     std::uint32_t layer_bit = 1;
     float sort_key = 0.0f;
+    // This camera: a large flat receiver drawn in screen rectangles, each skipping the shadows
+    // that cannot reach it (shadow_free_tiles.h); none: one draw with every shadow.
+    std::uint32_t first_skip_rect = 0, skip_rect_count = 0;
 };
 
 struct light_item {
@@ -249,12 +253,24 @@ struct renderer::impl {
     std::vector<shadow_caster> casters;
     std::vector<shadow_light> shadow_lights;
     std::vector<light_shadow_slot> slots;
+    shadow_free_tiles shadow_free;
+    std::vector<shadow_reach_light> reach_lights;
+    std::vector<shadow_reach_caster> reach_casters;
+    std::vector<skip_rect> skip_rects, draw_skip_rects;
+    void note_shadow_reach();
+    void note_skip_rects(draw_item& d, const glm::mat4& view_proj, glm::ivec2 viewport);
     std::vector<glm::mat4> palette;
     std::vector<std::uint8_t> readback;
 
     bool init(engine_log& l, std::string& error);
     bool build(shaded_program& out, const char* name, const char* fragment, const std::string& defines);
-    const shaded_program* lit_variant(std::size_t light_count, bool shadows);
+    // skip: lights (bits by index) drawn without their shadows.
+    const shaded_program* lit_variant(std::size_t light_count, bool shadows, std::uint32_t skip = 0);
+    // The shadowed program without the shadows of `skip` (built on first use).
+    const shaded_program& skipping(std::uint32_t skip);
+    std::size_t frame_light_count = 0;
+    bool shadow_skipping = true;
+    std::unordered_map<std::uint32_t, const shaded_program*> skip_variants;  // this frame's
     const shaded_program& program_for(const draw_item& d) const;
     void release();
     void collect(world& w);
@@ -262,8 +278,9 @@ struct renderer::impl {
     void prepare_draws(std::uint32_t shadow_layers);
     bool draw_frame(world& w, color_target& out, glm::ivec2 size);
     void render_camera(camera& cam, GLuint output_fbo, glm::ivec2 output_size);
+    // band_row: the picture's row at the bound target's bottom (a band of a photo).
     void draw_list(const draw_item* const* begin, const draw_item* const* end, const glm::mat4& view_proj,
-                   const glm::vec3& eye);
+                   const glm::vec3& eye, int band_row = 0);
     const post_profile* profile_for(const camera& cam) const;
 };
 
@@ -323,14 +340,14 @@ bool renderer::impl::build(shaded_program& out, const char* name, const char* fr
     return true;
 }
 
-const shaded_program* renderer::impl::lit_variant(std::size_t light_count, bool shadows) {
+const shaded_program* renderer::impl::lit_variant(std::size_t light_count, bool shadows, std::uint32_t skip) {
     std::string key;
     std::string calls;
     bool any_soft = false;
     for (std::size_t i = 0; i < light_count; ++i) {
         const gpu_light& l = block.lights[i];
         const int type = static_cast<int>(l.direction_type.w + 0.5f);
-        const int mode = shadows ? static_cast<int>(l.spot_shadow.w + 0.5f) : 0;
+        const int mode = shadows && !((skip >> i) & 1u) ? static_cast<int>(l.spot_shadow.w + 0.5f) : 0;
         any_soft = any_soft || mode == 2;
         key += "spd"[std::clamp(type, 0, 2)];
         key += static_cast<char>('0' + mode);
@@ -389,6 +406,7 @@ void renderer::impl::release() {
     blurs.release();
     mips.release();
     unlit.program.reset();
+    skip_variants.clear();
     lit_variants.clear();
     lit_shadowed = lit_unshadowed = nullptr;
 }
@@ -502,6 +520,53 @@ void renderer::impl::prepare_draws(std::uint32_t shadow_layers) {
     }
 }
 
+const shaded_program& renderer::impl::skipping(std::uint32_t skip) {
+    if (skip == 0 || lit_shadowed == &unlit) return *lit_shadowed;
+    auto [it, fresh] = skip_variants.try_emplace(skip, nullptr);
+    if (fresh) it->second = lit_variant(frame_light_count, true, skip);
+    // One that does not build (logged) draws with every shadow: the same picture, only slower.
+    return it->second ? *it->second : *lit_shadowed;
+}
+
+void renderer::impl::note_shadow_reach() {
+    reach_lights.clear();
+    for (std::size_t i = 0; i < shadow_lights.size() && i < slots.size() && i < max_lights; ++i) {
+        const gpu_light& g = block.lights[i];
+        const int type = static_cast<int>(g.direction_type.w + 0.5f);
+        const int mode = static_cast<int>(g.spot_shadow.w + 0.5f);
+        const light_shadow_slot& slot = slots[i];
+        // A point light's six faces are not followed: its look-ups always stay.
+        if (mode == 0 || slot.first_view < 0 || type == 2) continue;
+        shadow_reach_light r;
+        r.bit = static_cast<int>(i);
+        r.atlas_from_world = block.shadow_matrices[slot.first_view];
+        r.rect = block.shadow_rects[slot.first_view];
+        r.atlas_texel = glm::vec2(block.atlas_texel);
+        r.ortho = slot.ortho;
+        r.position = shadow_lights[i].position;
+        r.texel_scale = slot.texel_scale;
+        r.soft_radius_texels = mode == 2 ? slot.soft_radius_texels : 0.0f;
+        reach_lights.push_back(r);
+    }
+    reach_casters.clear();
+    for (const shadow_caster& c : casters) reach_casters.push_back({c.bounds});
+    shadow_free.begin(reach_lights, reach_casters);
+}
+
+void renderer::impl::note_skip_rects(draw_item& d, const glm::mat4& view_proj, glm::ivec2 viewport) {
+    // Tiles of 64 pixels, the rasteriser's own: each rectangle of equal tiles is a draw of its
+    // own, so finer tiles would trade look-ups saved for draws.
+    constexpr int tile_px = 64;
+    d.skip_rect_count = 0;
+    if (!shadow_skipping || !shadow_free.any_light() || !lit_shadowed || lit_shadowed == &unlit) return;
+    if (d.mat->blend || &program_for(d) != lit_shadowed) return;
+    if (!shadow_free.split(d.bounds, view_proj, viewport, tile_px, skip_rects)) return;
+    if (std::none_of(skip_rects.begin(), skip_rects.end(), [](const skip_rect& r) { return r.skip != 0; })) return;
+    d.first_skip_rect = static_cast<std::uint32_t>(draw_skip_rects.size());
+    d.skip_rect_count = static_cast<std::uint32_t>(skip_rects.size());
+    draw_skip_rects.insert(draw_skip_rects.end(), skip_rects.begin(), skip_rects.end());
+}
+
 const post_profile* renderer::impl::profile_for(const camera& cam) const {
     if (!cam.post_processing) return nullptr;
     // The named volume counts only when this frame found it running (it may have been destroyed).
@@ -513,24 +578,34 @@ const post_profile* renderer::impl::profile_for(const camera& cam) const {
 // ---- drawing ----
 
 void renderer::impl::draw_list(const draw_item* const* begin, const draw_item* const* end, const glm::mat4& view_proj,
-                               const glm::vec3& eye) {
+                               const glm::vec3& eye, int band_row) {
     const gl_program* current = nullptr;
     const mesh_uniforms* u = nullptr;
     int cull_state = -1;  // culling on (2) or off (0), plus 1 when mirrored
     GLuint bound_texture = 0;
     bool plain_bound = false;
+    const auto use = [&](const shaded_program& sp) {
+        const gl_program* p = sp.program.get();
+        if (p == current) return;
+        current = p;
+        p->use();
+        u = &sp.u;
+        glUniformMatrix4fv(u->view_proj, 1, GL_FALSE, &view_proj[0][0]);
+        if (u->camera_pos >= 0) glUniform3fv(u->camera_pos, 1, &eye[0]);
+    };
+    const auto draw = [&](const draw_item& d) {
+        const material& m = *d.mat;
+        glUniformMatrix4fv(u->model, 1, GL_FALSE, &d.model[0][0]);
+        glUniformMatrix3fv(u->normal_matrix, 1, GL_FALSE, &d.normal_matrix[0][0]);
+        glUniform4fv(u->base_color, 1, &m.base_color[0]);
+        if (u->material >= 0) glUniform4f(u->material, m.metallic, m.roughness, 0.0f, 0.0f);
+        if (u->emissive >= 0) glUniform3fv(u->emissive, 1, &m.emissive[0]);
+        glDrawElements(GL_TRIANGLES, d.index_count, GL_UNSIGNED_INT, nullptr);
+    };
     for (const draw_item* const* it = begin; it != end; ++it) {
         const draw_item* d = *it;
         const material& m = *d->mat;
-        const shaded_program& sp = program_for(*d);
-        const gl_program* p = sp.program.get();
-        if (p != current) {
-            current = p;
-            p->use();
-            u = &sp.u;
-            glUniformMatrix4fv(u->view_proj, 1, GL_FALSE, &view_proj[0][0]);
-            if (u->camera_pos >= 0) glUniform3fv(u->camera_pos, 1, &eye[0]);
-        }
+        use(program_for(*d));
         // Scene triangles are clockwise from the front and stay so on screen (scene_space.h); a
         // mirroring transform turns them over. The winding matters without culling too: it is what
         // gl_FrontFacing reports to double-sided materials.
@@ -554,13 +629,22 @@ void renderer::impl::draw_list(const draw_item* const* begin, const draw_item* c
             glBindSampler(base_map_unit, d->plain_filter ? plain_sampler : 0);
             plain_bound = d->plain_filter;
         }
-        glUniformMatrix4fv(u->model, 1, GL_FALSE, &d->model[0][0]);
-        glUniformMatrix3fv(u->normal_matrix, 1, GL_FALSE, &d->normal_matrix[0][0]);
-        glUniform4fv(u->base_color, 1, &m.base_color[0]);
-        if (u->material >= 0) glUniform4f(u->material, m.metallic, m.roughness, 0.0f, 0.0f);
-        if (u->emissive >= 0) glUniform3fv(u->emissive, 1, &m.emissive[0]);
         glBindVertexArray(d->vao);
-        glDrawElements(GL_TRIANGLES, d->index_count, GL_UNSIGNED_INT, nullptr);
+        if (d->skip_rect_count == 0) {
+            draw(*d);
+        } else {
+            // The same triangles in each rectangle, each with the program that leaves out the
+            // shadows which cannot reach it: a pixel is shaded by exactly one of them.
+            glEnable(GL_SCISSOR_TEST);
+            for (std::uint32_t r = 0; r < d->skip_rect_count; ++r) {
+                const skip_rect& sr = draw_skip_rects[d->first_skip_rect + r];
+                glScissor(sr.px.x, sr.px.y - band_row, sr.px.z - sr.px.x, sr.px.w - sr.px.y);
+                use(skipping(sr.skip));
+                if (sr.skip) ++stats.shadow_free_rects_last_frame;
+                draw(*d);
+            }
+            glDisable(GL_SCISSOR_TEST);
+        }
         ++stats.draws_last_frame;
     }
     if (plain_bound) glBindSampler(base_map_unit, 0);
@@ -588,12 +672,14 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
     // the lights and their shadows (the floor runs on far behind the backdrop); then the lit ones
     // nearest first. Blended surfaces last, farthest first.
     visible.clear();
+    draw_skip_rects.clear();
     for (draw_item& d : draws) {
         if (!(d.layer_bit & cam.culling_mask) || !fr.intersects(d.bounds)) continue;
         d.sort_key = d.mat->blend ? squared_distance_to_center(d.bounds, eye) : opaque_order_key(d.bounds, eye);
         // A photo filling the view is hardly minified; sampling it without mipmaps skips llvmpipe's
         // per-pixel level selection, its most expensive texture path. Shrunk far, it keeps them.
         d.plain_filter = d.texture_width > 0 && d.texture_width < 2.0f * filter_scale * screen_width_px(d.bounds, view_proj, rect.z);
+        note_skip_rects(d, view_proj, {rect.z, rect.w});
         visible.push_back(&d);
     }
     auto opaque_end = std::stable_partition(visible.begin(), visible.end(), [](const draw_item* d) { return !d->mat->blend; });
@@ -646,7 +732,7 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
         glActiveTexture(GL_TEXTURE0 + shadow_atlas_unit);
         glBindTexture(GL_TEXTURE_2D, shadows.atlas());
         glBindBufferBase(GL_UNIFORM_BUFFER, scene_block_binding, scene_ubo);
-        draw_list(band_first, band_split, view_proj, eye);
+        draw_list(band_first, band_split, view_proj, eye, hdr.band_rows(band).x);
 
         lines.draw(view_proj, {rect.z, rect.w});
 
@@ -703,6 +789,7 @@ void renderer::render(world& w, glm::ivec2 screen_size) { m_impl->draw_frame(w, 
 bool renderer::impl::draw_frame(world& w, color_target& out, glm::ivec2 screen_size) {
     impl& s = *this;
     s.stats.draws_last_frame = 0;
+    s.stats.shadow_free_rects_last_frame = 0;
     ++s.stats.frames;
     if (screen_size.x <= 0 || screen_size.y <= 0) return false;
     if (!out.ensure(screen_size)) {
@@ -747,10 +834,13 @@ bool renderer::impl::draw_frame(world& w, color_target& out, glm::ivec2 screen_s
     if (s.lit_variants.size() > 48) s.lit_variants.clear();
     s.lit_shadowed = s.lit_variant(light_count, true);
     s.lit_unshadowed = s.lit_variant(light_count, false);
+    s.frame_light_count = light_count;
+    s.skip_variants.clear();
     if (!s.lit_shadowed || !s.lit_unshadowed) {
         // A variant that does not build (logged) falls back to the unlit look rather than nothing.
         s.lit_shadowed = s.lit_unshadowed = &s.unlit;
     }
+    s.note_shadow_reach();
     glBindBuffer(GL_UNIFORM_BUFFER, s.scene_ubo);
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(scene_block), &s.block);
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
@@ -807,13 +897,14 @@ void renderer::impl::warm_photo_programs(camera& cam) {
     const glm::ivec2 size{width, height};
     color_target tiny;
     if (tiny.ensure(size)) {
-        const int draws = stats.draws_last_frame;
+        const int draws = stats.draws_last_frame, free_rects = stats.shadow_free_rects_last_frame;
         msaa = warm_samples;
         filter_scale = static_cast<float>(warm_size.x) / width;
         render_camera(cam, tiny.fbo(), size);
         filter_scale = 1.0f;
         msaa = 1;
         stats.draws_last_frame = draws;
+        stats.shadow_free_rects_last_frame = free_rects;
         glFinish();
         post.forget_size(size);
         for (sized_hdr& h : hdr_pool)
@@ -887,6 +978,8 @@ bool renderer::capture_png(const std::filesystem::path& file, std::string& error
     }
     return write_file_atomically(file, png, error);
 }
+
+void renderer::set_shadow_skipping(bool on) { m_impl->shadow_skipping = on; }
 
 void renderer::set_msaa_samples(int samples) {
     GLint most = 1;

@@ -31,6 +31,7 @@ struct render_stats {
     std::uint64_t morph_blends = 0;    // skinned parts whose blend shapes were re-added, since creation
     std::uint64_t mesh_uploads = 0;    // static meshes sent to the GPU, since creation
     int draws_last_frame = 0;          // meshes drawn in colour passes in the last frame
+    int shadow_free_rects_last_frame = 0;  // screen rectangles of large receivers drawn with shadows skipped
 };
 
 class renderer {
@@ -77,6 +78,10 @@ public:
     // Multisampled anti-aliasing of the scene pass: 1 (off), 2, 4 or 8 samples per pixel.
     void set_msaa_samples(int samples);
     int msaa_samples() const;
+
+    // Large flat receivers drawn in screen rectangles that skip the shadows which cannot reach
+    // them (on by default; the picture is the same either way, off draws every look-up).
+    void set_shadow_skipping(bool on);
 
     std::uint64_t shadow_passes_drawn() const;
     render_stats stats() const;
