@@ -114,6 +114,15 @@ private:
                 case SDLK_a:
                     if (ctrl) ui.edit(edit::select_all);
                     break;
+                case SDLK_c:
+                    if (ctrl) ui.edit(edit::copy);
+                    break;
+                case SDLK_x:
+                    if (ctrl) ui.edit(edit::cut);
+                    break;
+                case SDLK_v:
+                    if (ctrl) ui.edit(edit::paste);
+                    break;
                 default: break;
             }
         }
@@ -167,6 +176,13 @@ int run_window(const command_line& cl) {
     }
     studio_view* const drawn_by = view.get();
     studio_view::install_render_services(app.services(), [drawn_by] { return drawn_by; }, true);
+    app.services().clipboard = {[] {
+                                    char* text = SDL_GetClipboardText();
+                                    std::string s = text ? text : "";
+                                    SDL_free(text);
+                                    return s;
+                                },
+                                [](const std::string& s) { SDL_SetClipboardText(s.c_str()); }};
     event_translator input(*window, app);
     bool text_input_on = false;
     auto last = std::chrono::steady_clock::now();
@@ -193,6 +209,7 @@ int run_window(const command_line& cl) {
     }
     app.log().info("app quit");
     app.services().render = {};  // they point at the view, which goes first
+    app.services().clipboard = {};
     return 0;
 }
 

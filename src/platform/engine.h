@@ -113,6 +113,13 @@ struct render_services {
     }
 };
 
+// The system clipboard, for text fields' copy, cut and paste. A front end that has one (the
+// window) fills both in; elsewhere they stay empty and those keys do nothing.
+struct clipboard_service {
+    std::function<std::string()> get;
+    std::function<void(const std::string&)> set;
+};
+
 class engine {
 public:
     explicit engine(engine_log& log) : m_log(log) {}
@@ -126,6 +133,7 @@ public:
     persistent_store* store = nullptr;
     input_state input;
     render_services render;
+    clipboard_service clipboard;
 
     void request_quit() { m_quit = true; }
     bool quit_requested() const { return m_quit; }

@@ -39,7 +39,7 @@ struct field : ::testing::Test {
 
     // Keys, one a character: < > left/right, { } with Shift, [ ] with Ctrl, ( ) with Ctrl+Shift,
     // H E home/end, h e with Shift, A Ctrl+A, B backspace, W Ctrl+Backspace, D delete,
-    // X Ctrl+Delete; anything else (a whole UTF-8 character) is typed.
+    // X Ctrl+Delete, @ % & copy, cut, paste; anything else (a whole UTF-8 character) is typed.
     void keys(const std::string& ks) {
         for (std::size_t i = 0; i < ks.size();) {
             switch (ks[i]) {
@@ -60,6 +60,9 @@ struct field : ::testing::Test {
                 case 'W': f.events.backspace(true); break;
                 case 'D': f.events.edit(k::delete_forward); break;
                 case 'X': f.events.edit(k::delete_forward, false, true); break;
+                case '@': f.events.edit(k::copy); break;
+                case '%': f.events.edit(k::cut); break;
+                case '&': f.events.edit(k::paste); break;
                 default: {
                     std::size_t j = i + 1;
                     while (j < ks.size() && (static_cast<unsigned char>(ks[j]) & 0xC0) == 0x80) ++j;
@@ -144,6 +147,39 @@ TEST_F(field, typing_over_a_selection_keeps_the_length_limit) {
     shown->text.clear();
     keys("z");
     EXPECT_EQ(shown->text, "z");
+}
+
+TEST_F(field, copy_cut_and_paste_go_through_the_clipboard_as_typed_text) {
+    std::string clipboard;
+    f.services.clipboard = {[&] { return clipboard; }, [&](const std::string& s) { clipboard = s; }};
+    struct clip_case {
+        const char* start;
+        const char* clipboard_before;
+        const char* keys;
+        const char* text;
+        const char* clipboard;
+    };
+    const clip_case cases[] = {
+        {"my scene", "-", "(@", "my scene", "scene"},  // copy leaves the text
+        {"my scene", "-", "@", "my scene", "-"},       // nothing selected: nothing copied
+        {"my \xE5\x90\x8D\xE5\xAD\x97", "-", "{%", "my \xE5\x90\x8D", "\xE5\xAD\x97"},  // cut takes 字 whole
+        {"my scene", "-", "(%H&", "scenemy ", "scene"},  // cut, then paste at the start
+        {"ab", "\xE5\x90\x8D", "A&&", "\xE5\x90\x8D\xE5\x90\x8D", "\xE5\x90\x8D"},  // paste replaces the selection
+    };
+    for (const clip_case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " / keys " + c.keys);
+        clipboard = c.clipboard_before;
+        entry->set_text(c.start);
+        keys(c.keys);
+        EXPECT_EQ(entry->text(), c.text);
+        EXPECT_EQ(clipboard, c.clipboard);
+    }
+    // Pasted lines lose their breaks and stop at the length limit.
+    entry->max_code_points = 6;
+    clipboard = "one\ntwo three";
+    entry->set_text("");
+    keys("&");
+    EXPECT_EQ(entry->text(), "onetwo");
 }
 
 TEST_F(field, a_press_places_the_caret_at_the_nearest_character_edge_and_a_drag_selects) {

@@ -137,6 +137,17 @@ void ui_event_system::deliver() {
                             case edit_key::end: entry->move_end(ev.extend); break;
                             case edit_key::delete_forward: entry->delete_forward(ev.by_word); break;
                             case edit_key::select_all: entry->select_all(); break;
+                            case edit_key::copy:
+                            case edit_key::cut:
+                                if (entry->has_selection() && m_engine.clipboard.set) {
+                                    m_engine.clipboard.set(entry->selected_text());
+                                    if (ev.edit == edit_key::cut) entry->delete_forward();
+                                }
+                                break;
+                            case edit_key::paste:
+                                // Typed as any text: new lines and tabs dropped, cut at the length limit.
+                                if (m_engine.clipboard.get) entry->type(m_engine.clipboard.get());
+                                break;
                         }
                     }
                     break;

@@ -37,8 +37,9 @@ public:
     void key_up(char c);
     void text_input(std::string utf8);  // to the focused text entry
     // Editing keys for the focused text entry: `extend` (Shift) grows the selection with the caret,
-    // `by_word` (Ctrl) moves or deletes by words. select_all is Ctrl+A.
-    enum class edit_key { left, right, home, end, delete_forward, select_all };
+    // `by_word` (Ctrl) moves or deletes by words. select_all is Ctrl+A; copy, cut and paste (Ctrl+C,
+    // X, V) go through engine.clipboard, at delivery, so they see the keys queued before them.
+    enum class edit_key { left, right, home, end, delete_forward, select_all, copy, cut, paste };
     void edit(edit_key k, bool extend = false, bool by_word = false);
     void backspace(bool by_word = false);
     // A mouse wheel over p: notches > 0 (SDL's "up") scroll the list under it toward its top.
