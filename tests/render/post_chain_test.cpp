@@ -483,7 +483,9 @@ TEST_F(post_chain_test, an_effect_switched_on_later_draws_as_if_it_had_run_from_
     fill(test_card);
     post_profile both;
     both.bloom.emplace().set_intensity(0.5f);
+    // Focused close, so the card (at the far plane) is blurred and the depth of field shows.
     both.depth.emplace().set_aperture(1.0f);
+    both.depth->set_focus_distance(1.0f);
     run(&both);
     const std::vector<std::uint8_t> reference = pixels;
     for (bool dof_first : {false, true}) {
