@@ -108,6 +108,17 @@ edit_history* studio_app::history() const {
     return m_scene_root ? m_scene_root->get_in_children<edit_history>(true) : nullptr;
 }
 
+void studio_app::undo_key(bool redo) {
+    if (m_events->wants_text_input()) {
+        m_events->edit(redo ? ui_event_system::edit_key::redo : ui_event_system::edit_key::undo);
+        return;
+    }
+    if (edit_history* h = history()) {
+        if (redo) h->redo();
+        else h->undo();
+    }
+}
+
 sys* studio_app::hub() const { return m_scene_root ? m_scene_root->get_in_children<sys>(true) : nullptr; }
 
 ui_save* studio_app::save_panel() const { return hub() ? hub()->m_ui_save : nullptr; }

@@ -13,7 +13,6 @@
 #include "platform/ui/text_entry.h"
 #include "platform/ui/ui_event_system.h"
 #include "platform/window/sdl_window.h"
-#include "studio/edit_history.h"
 
 namespace lumetta {
 
@@ -132,11 +131,8 @@ private:
             if (auto* snapshot = m_app.scene().root().get_in_children<show_cam>(true)) snapshot->m_photo = true;
             else m_app.log().error("F12: the scene has no snapshot component");
         }
-        if (code == SDLK_z && down && (k.keysym.mod & KMOD_CTRL)) {
-            if (edit_history* history = m_app.history()) {
-                if (k.keysym.mod & KMOD_SHIFT) history->redo();
-                else history->undo();
-            }
+        if (code == SDLK_z && down && ctrl) {
+            m_app.undo_key(shift);
             return;
         }
         for (char c : {'w', 'a', 's', 'd'})

@@ -39,7 +39,8 @@ struct field : ::testing::Test {
 
     // Keys, one a character: < > left/right, { } with Shift, [ ] with Ctrl, ( ) with Ctrl+Shift,
     // H E home/end, h e with Shift, A Ctrl+A, B backspace, W Ctrl+Backspace, D delete,
-    // X Ctrl+Delete, @ % & copy, cut, paste; anything else (a whole UTF-8 character) is typed.
+    // X Ctrl+Delete, @ % & copy, cut, paste, U R undo, redo; anything else (a whole UTF-8
+    // character) is typed.
     void keys(const std::string& ks) {
         for (std::size_t i = 0; i < ks.size();) {
             switch (ks[i]) {
@@ -63,6 +64,8 @@ struct field : ::testing::Test {
                 case '@': f.events.edit(k::copy); break;
                 case '%': f.events.edit(k::cut); break;
                 case '&': f.events.edit(k::paste); break;
+                case 'U': f.events.edit(k::undo); break;
+                case 'R': f.events.edit(k::redo); break;
                 default: {
                     std::size_t j = i + 1;
                     while (j < ks.size() && (static_cast<unsigned char>(ks[j]) & 0xC0) == 0x80) ++j;
@@ -180,6 +183,41 @@ TEST_F(field, copy_cut_and_paste_go_through_the_clipboard_as_typed_text) {
     entry->set_text("");
     keys("&");
     EXPECT_EQ(entry->text(), "onetwo");
+}
+
+TEST_F(field, undo_and_redo_step_back_and_forth_through_the_fields_own_changes) {
+    struct undo_case {
+        const char* start;
+        const char* keys;
+        const char* text;
+        const char* selected;  // after the keys
+    };
+    const undo_case cases[] = {
+        {"", "nameU", "", ""},                                    // a run of typing is one step
+        {"", "ab<cU", "ab", ""},                                  // a move ends the run
+        {"", "ab<cUU", "", ""},
+        {"", "ab<cUUURR", "acb", ""},                              // past the start: nothing more
+        {"my scene", "(BU", "my scene", "scene"},                 // the selection comes back
+        {"my scene", "(BUR", "my ", ""},
+        {"", "abHBU", "", ""},                                    // a Backspace that took nothing is no step
+        {"", "abUxR", "x", ""},                                   // a new change drops what redo held
+        {"ab", "U", "ab", ""},                                    // set_text is no change to undo
+        {"\xE5\x90\x8D\xE5\xAD\x97", "{DkUU", "\xE5\x90\x8D\xE5\xAD\x97", "\xE5\xAD\x97"},  // whole characters
+    };
+    for (const undo_case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " / keys " + c.keys);
+        entry->set_text(c.start);
+        keys(c.keys);
+        EXPECT_EQ(entry->text(), c.text);
+        EXPECT_EQ(entry->selected_text(), c.selected);
+    }
+    // A text put in the label behind the entry's back (a dialog clearing its name) is not undone
+    // into the old one.
+    entry->set_text("");
+    keys("old");
+    shown->text = "new";
+    keys("U");
+    EXPECT_EQ(entry->text(), "new");
 }
 
 TEST_F(field, a_press_places_the_caret_at_the_nearest_character_edge_and_a_drag_selects) {

@@ -330,6 +330,15 @@ test("a Chinese name from an input method and a paste is saved and listed exactl
   await page.keyboard.press("Control+a");
   await page.keyboard.insertText(name);
   assert.equal(await typed(), name);
+  // While the field has the focus, Ctrl+Z and Ctrl+Shift+Z are the field's: the scene behind the
+  // dialog keeps its edit.
+  const [slid] = await run("read height/value");
+  assert.notEqual(slid, height);
+  await page.keyboard.press("Control+z");
+  assert.equal(await typed(), "2");
+  await page.keyboard.press("Control+Shift+z");
+  assert.equal(await typed(), name);
+  assert.deepEqual(await run("read height/value"), [slid]);
 
   // OK saves; the dialog closes and the text field lets go of the focus (a phone's keyboard closes).
   const [list, record] = await run("press plane/ok", "dump list", "dump " + name);

@@ -21,7 +21,6 @@
 #include "platform/ui/ui_event_system.h"
 #include "platform/web/web_canvas.h"
 #include "platform/web/web_downloads.h"
-#include "studio/edit_history.h"
 
 namespace lumetta {
 
@@ -153,10 +152,7 @@ void translate(web_studio& s, const web_canvas::input_event& e) {
                 else s.app.log().error("F12: the scene has no snapshot component");
             }
             if (down && e.ctrl && (e.key == "z" || e.key == "Z")) {
-                if (edit_history* history = s.app.history()) {
-                    if (e.shift) history->redo();
-                    else history->undo();
-                }
+                s.app.undo_key(e.shift);
                 break;
             }
             // Letters move the camera only while no entry field takes the typing.

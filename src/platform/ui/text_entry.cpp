@@ -128,7 +128,8 @@ void text_entry::select(std::size_t anchor, std::size_t caret) {
 void text_entry::set_text(std::string utf8) {
     buffer().clear();
     m_caret = m_anchor = 0;
-    type(utf8);
+    insert_typed(utf8);
+    forget_history();
 }
 
 void text_entry::erase_selection() {
@@ -138,6 +139,12 @@ void text_entry::erase_selection() {
 }
 
 void text_entry::type(const std::string& utf8) {
+    remember(true);
+    insert_typed(utf8);
+    settle();
+}
+
+void text_entry::insert_typed(const std::string& utf8) {
     // Typing over a selection replaces it, even when the cap then lets nothing in.
     if (has_selection()) erase_selection();
     std::string& text = buffer();
@@ -198,19 +205,87 @@ void text_entry::select_all() {
 }
 
 void text_entry::backspace(bool by_word) {
+    remember(false);
     if (!has_selection()) {
         m_anchor = caret();
         m_caret = by_word ? previous_word_start(text(), caret()) : previous_start(text(), caret());
     }
     erase_selection();
+    settle();
 }
 
 void text_entry::delete_forward(bool by_word) {
+    remember(false);
     if (!has_selection()) {
         m_anchor = caret();
         m_caret = by_word ? next_word_end(text(), caret()) : next_start(text(), caret());
     }
     erase_selection();
+    settle();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The field's own undo
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+// Enough for any name typed and retyped; older steps are let go.
+constexpr std::size_t max_undo_steps = 100;
+}  // namespace
+
+void text_entry::forget_history() {
+    m_undo.clear();
+    m_redo.clear();
+    m_typing_run = false;
+    m_after = text();
+}
+
+void text_entry::remember(bool typing) {
+    if (text() != m_after) forget_history();  // replaced behind the entry's back
+    // Typing on where the last typing stopped adds to that step.
+    m_pushed = !(typing && m_typing_run && !has_selection() && caret() == m_run_end && !m_undo.empty());
+    if (!m_pushed) return;
+    m_undo.push_back({text(), caret(), anchor()});
+    if (m_undo.size() > max_undo_steps) m_undo.erase(m_undo.begin());
+    m_typing_run = typing;
+}
+
+void text_entry::settle() {
+    // A change that changed nothing (Backspace at the start, typing at the length limit) is no step.
+    if (m_pushed && m_undo.back().text == text()) {
+        m_undo.pop_back();
+        m_typing_run = false;
+    }
+    if (text() != m_after) m_redo.clear();
+    m_pushed = false;
+    m_after = text();
+    m_run_end = caret();
+}
+
+bool text_entry::undo() {
+    if (text() != m_after) forget_history();
+    if (m_undo.empty()) return false;
+    m_redo.push_back({text(), caret(), anchor()});
+    snapshot s = std::move(m_undo.back());
+    m_undo.pop_back();
+    buffer() = std::move(s.text);
+    select(s.anchor, s.caret);
+    m_typing_run = false;
+    m_after = text();
+    return true;
+}
+
+bool text_entry::redo() {
+    if (text() != m_after) forget_history();
+    if (m_redo.empty()) return false;
+    m_undo.push_back({text(), caret(), anchor()});
+    snapshot s = std::move(m_redo.back());
+    m_redo.pop_back();
+    buffer() = std::move(s.text);
+    select(s.anchor, s.caret);
+    m_typing_run = false;
+    m_after = text();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

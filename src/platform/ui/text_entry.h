@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -61,6 +62,13 @@ public:
     // Sets the anchor and the caret by byte index, each moved back onto a character start.
     void select(std::size_t anchor, std::size_t caret);
 
+    // The field's own undo and redo (Ctrl+Z, Ctrl+Shift+Z): each brings back the text, caret and
+    // selection from before (after) one change; a run of typing at one place is one change. Text
+    // replaced behind the entry's back (a dialog resetting its name) or by set_text starts a new
+    // history. False when there is nothing to go back (forward) to.
+    bool undo();
+    bool redo();
+
     // The caret's byte index in text(). A label's text may be replaced behind the entry's back
     // (a dialog resets the name), so it is clamped and moved back onto a character start here;
     // the anchor likewise.
@@ -95,6 +103,20 @@ private:
     std::size_t snap(std::size_t at) const;
     float width_units(std::string_view utf8) const;
     void erase_selection();
+    void insert_typed(const std::string& utf8);
+    struct snapshot {
+        std::string text;
+        std::size_t caret = 0, anchor = 0;
+    };
+    // Call before a change that may alter the text, then settle() after it.
+    void remember(bool typing);
+    void settle();
+    void forget_history();
+    std::vector<snapshot> m_undo, m_redo;
+    std::string m_after;  // the text as the last change (or undo) left it
+    bool m_typing_run = false;
+    bool m_pushed = false;
+    std::size_t m_run_end = 0;
     std::string m_text;
     bool m_focused = false;
     std::size_t m_caret = 0;

@@ -148,6 +148,8 @@ void ui_event_system::deliver() {
                                 // Typed as any text: new lines and tabs dropped, cut at the length limit.
                                 if (m_engine.clipboard.get) entry->type(m_engine.clipboard.get());
                                 break;
+                            case edit_key::undo: entry->undo(); break;
+                            case edit_key::redo: entry->redo(); break;
                         }
                     }
                     break;

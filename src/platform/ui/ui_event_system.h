@@ -39,7 +39,8 @@ public:
     // Editing keys for the focused text entry: `extend` (Shift) grows the selection with the caret,
     // `by_word` (Ctrl) moves or deletes by words. select_all is Ctrl+A; copy, cut and paste (Ctrl+C,
     // X, V) go through engine.clipboard, at delivery, so they see the keys queued before them.
-    enum class edit_key { left, right, home, end, delete_forward, select_all, copy, cut, paste };
+    // undo and redo (Ctrl+Z, Ctrl+Shift+Z) are the field's own: they never reach anything else.
+    enum class edit_key { left, right, home, end, delete_forward, select_all, copy, cut, paste, undo, redo };
     void edit(edit_key k, bool extend = false, bool by_word = false);
     void backspace(bool by_word = false);
     // A mouse wheel over p: notches > 0 (SDL's "up") scroll the list under it toward its top.
