@@ -358,11 +358,14 @@ def photo_panel():
     roll = {"name": "rot", "components": [rect(anchor=[0.5, 0], pivot=[0.5, 0], pos=[0, 14], size=[460, 64]),
                                           {"type": "image", "color": PANEL, "corner_radius": 16}],
             "children": [text("label", 10513, 16, DIM, anchor=[0, 0.5], pivot=[0, 0.5], pos=[16, 0], size=[80, 30]),
-                         read_slider("value", -180, 180, "@ui/photo/root/rot/readout", anchor=[1, 0.5], pivot=[1, 0.5],
-                                     pos=[-76, 0], size=[280, 38], **DEG),
+                         # Stretched between the caption and the readout: it narrows with the bar.
+                         read_slider("value", -180, 180, "@ui/photo/root/rot/readout", anchor_min=[0, 0.5],
+                                     anchor_max=[1, 0.5], offset_min=[104, -19], offset_max=[-76, 19], **DEG),
                          readout("readout", anchor=[1, 0.5], pivot=[1, 0.5], pos=[-12, 0], size=[60, 30])]}
+    roll["components"].append({"type": "width_fit", "margin": 28})
     des = {"name": "des", "components": [rect(anchor=[0, 1], pivot=[0, 1], pos=[16, -14], size=[620, 60]),
-                                         {"type": "label", "text": "", "font_px": 16, "color": DIM, "align": "left", "wrap": True}]}
+                                         {"type": "label", "text": "", "font_px": 16, "color": DIM, "align": "left", "wrap": True},
+                                         {"type": "width_fit", "margin": 16 + 68}]}
     root = {"name": "root", "components": [rect(fill=True)], "children": [
         shutter,
         button("close", None, icon="\u2715", size=(44, 44), color=[0, 0, 0, 0.35], anchor=[1, 1], pivot=[1, 1], pos=[-12, -12]),
@@ -371,9 +374,14 @@ def photo_panel():
     show_root = {"name": "show_root", "active": False, "components": [
         rect(fill=True), {"type": "photo_shutter", "m_photo": "@ui/photo", "m_flash": "@ui/photo/show_root/flash"}],
         "children": [flash]}
+    # The controls take the largest room the side panels left open leave (the camera panel stays
+    # while framing); where none is left (a phone held upright) those panels close. Dialogs and
+    # the debug panel float over them.
     return {"name": "photo", "active": False,
             "components": [rect(fill=True),
-                           {"type": "ui_photo", "m_root": "@ui/photo/root", "m_show_root": "@ui/photo/show_root"}],
+                           {"type": "ui_photo", "m_root": "@ui/photo/root", "m_show_root": "@ui/photo/show_root"},
+                           {"type": "clear_placement", "box": "@ui/photo/root", "fill": True, "gap": 0,
+                            "min_size": [250, 320], "avoid_below_layer": 50, "close_blockers": True}],
             "children": [root, show_root]}
 
 

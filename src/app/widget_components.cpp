@@ -1,5 +1,5 @@
 // Scene-description kinds of the widgets: rect, ui_root, panel_order, image, label, button, slider,
-// toggle, color_picker, joystick, layout, clear_placement, text_entry, scroll_view.
+// toggle, color_picker, joystick, layout, clear_placement, width_fit, text_entry, scroll_view.
 #include "app/component_registry.h"
 #include "platform/engine.h"
 #include "platform/image_file.h"
@@ -16,6 +16,7 @@
 #include "platform/ui/text_entry.h"
 #include "platform/ui/toggle.h"
 #include "platform/ui/ui_root.h"
+#include "platform/ui/width_fit.h"
 
 namespace lumetta {
 
@@ -157,7 +158,11 @@ void register_widget_components(component_registry& r) {
         f.node_ref("scrim", c.scrim, false);
         f.value("min_size", c.min_size);
         f.value("gap", c.gap);
+        f.value("fill", c.fill);
+        f.value("avoid_below_layer", c.avoid_below_layer);
+        f.value("close_blockers", c.close_blockers);
     });
+    r.add<width_fit>("width_fit", [](width_fit& w, fields& f) { f.value("margin", w.margin_units); });
     r.add<text_entry>("text_entry", [](text_entry& e, fields& f) {
         f.value("placeholder", e.placeholder);
         int max_cp = static_cast<int>(e.max_code_points);

@@ -20,13 +20,14 @@ struct running_studio : ::testing::Test {
     std::unique_ptr<studio_app> app;
     // The screen the studio starts on; the studio works at 600 rows whatever it is.
     glm::ivec2 native{2400, 1080};
+    std::string language = "en_US.UTF-8";  // the system language it starts in
 
     void SetUp() override {
         command_line cl;
         cl.headless = true;
         cl.data = folder.path() / "data";
         cl.photos = folder.path() / "photos";
-        cl.language = "en_US.UTF-8";
+        cl.language = language;
         cl.ads = false;
         app = std::make_unique<studio_app>(cl);
         app->log().set_echo_to_stderr(false);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/scene/node.h"
+#include "platform/ui/ui_root.h"
 
 namespace lumetta {
 
@@ -73,39 +74,65 @@ std::optional<rect_area> clear_place(const rect_area& room, const std::vector<re
     return best;
 }
 
-std::vector<rect_area> clear_placement::obstacles() const {
-    std::vector<rect_area> out;
+std::vector<clear_placement::obstacle> clear_placement::obstacle_list() const {
+    std::vector<obstacle> out;
     const node* parent = owner().parent();
     if (!parent) return out;
     const rect_area room = ui_area_units(*parent);
     for (const auto& sibling : parent->children()) {
         if (sibling.get() == &owner() || !sibling->active_in_hierarchy()) continue;
+        const panel_order* order = sibling->get<panel_order>();
+        if ((order ? order->layer : 0) >= avoid_below_layer) continue;
         const rect_area a = ui_area_units(*sibling);
         if (!covers(a, room)) {
-            out.push_back(a);
+            out.push_back({a, sibling.get()});
             continue;
         }
         for (const auto& child : sibling->children()) {
             if (!child->active_in_hierarchy() || !child->get<rect>()) continue;
             const rect_area c = ui_area_units(*child);
-            if (!covers(c, room)) out.push_back(c);
+            if (!covers(c, room)) out.push_back({c, nullptr});
         }
     }
     return out;
 }
 
-void clear_placement::place_now() {
+std::vector<rect_area> clear_placement::obstacles() const {
+    std::vector<rect_area> out;
+    for (const obstacle& o : obstacle_list()) out.push_back(o.area);
+    return out;
+}
+
+void clear_placement::place_now(bool may_close) {
     rect* r = box ? box->get<rect>() : nullptr;
     if (!r) return;
     if (m_preferred.x < 0.0f) m_preferred = r->size();
-    const glm::vec2 minimum(min_size.x > 0.0f ? min_size.x : m_preferred.x, min_size.y > 0.0f ? min_size.y : m_preferred.y);
     const rect_area room = ui_area_units(owner());
-    const std::optional<rect_area> spot = clear_place(room, obstacles(), m_preferred, minimum, gap);
+    const glm::vec2 preferred = fill ? room.size() : m_preferred;
+    const glm::vec2 minimum(min_size.x > 0.0f ? min_size.x : preferred.x, min_size.y > 0.0f ? min_size.y : preferred.y);
+    std::vector<obstacle> blocks = obstacle_list();
+    const auto areas = [&] {
+        std::vector<rect_area> a;
+        for (const obstacle& o : blocks) a.push_back(o.area);
+        return a;
+    };
+    std::optional<rect_area> spot = clear_place(room, areas(), preferred, minimum, gap);
+    // The top-most panel in the way closes first, and only as many as it takes.
+    if (!spot && may_close && owner().parent()) {
+        const std::vector<node*> stack = panels_in_stacking_order(*owner().parent());
+        for (auto it = stack.rbegin(); !spot && it != stack.rend(); ++it) {
+            const bool in_way = std::any_of(blocks.begin(), blocks.end(), [&](const obstacle& o) { return o.panel == *it; });
+            if (!in_way) continue;
+            (*it)->set_active(false);
+            blocks = obstacle_list();
+            spot = clear_place(room, areas(), preferred, minimum, gap);
+        }
+    }
     rect_area at;
     if (spot) {
         at = *spot;
     } else {
-        const glm::vec2 size = glm::max(glm::min(m_preferred, room.size() - glm::vec2(2.0f * gap)), glm::vec2(0.0f));
+        const glm::vec2 size = glm::max(glm::min(preferred, room.size() - glm::vec2(2.0f * gap)), glm::vec2(0.0f));
         const glm::vec2 c = room.center();
         at = {c.x - size.x * 0.5f, c.y - size.y * 0.5f, size.x, size.y};
     }

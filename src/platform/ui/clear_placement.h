@@ -31,15 +31,31 @@ public:
     node* scrim = nullptr;  // optional: shown only when the box has to cover what lies under it
     glm::vec2 min_size{0.0f};  // units; 0 on an axis: the preferred size
     float gap = 12.0f;         // units kept free around the box
+    // The box takes the whole of the largest free room instead of its authored size (a panel's
+    // controls laid out beside the side panels left open).
+    bool fill = false;
+    // Siblings at or above this panel_order layer float over the box and are not kept clear of
+    // (a dialog asking over it, the debug panel).
+    int avoid_below_layer = 1 << 30;
+    // When no free room holds the minimum, the shown siblings in the way are closed rather than
+    // covered (a whole panel, never a child of a full-screen view), at the end of a frame.
+    bool close_blockers = false;
 
-    void on_enable() override { place_now(); }
-    void late_update() override { place_now(); }
-    void place_now();
+    // Showing places the box at once but closes nothing: the panel that showed it may still be
+    // changing what else is shown this frame. Closing waits for the frame's end.
+    void on_enable() override { place_now(false); }
+    void late_update() override { place_now(close_blockers); }
+    void place_now(bool may_close = false);
     // The shown areas the box keeps clear of, in units.
     std::vector<rect_area> obstacles() const;
     void remap(const reference_map& m) override;
 
 private:
+    struct obstacle {
+        rect_area area;
+        node* panel = nullptr;  // the sibling itself, when the whole of it is in the way
+    };
+    std::vector<obstacle> obstacle_list() const;
     glm::vec2 m_preferred{-1.0f};
 };
 
