@@ -177,13 +177,13 @@ struct size_targets {
 // Texture units. Each pass reads its inputs under these sampler names, one unit each.
 enum unit : GLint {
     unit_color = 0, unit_depth = 1, unit_dof = 2, unit_bloom_fine = 3, unit_bloom_coarse = 4,  // final pass
-    unit_src = 0, unit_near = 1, unit_fine = 0, unit_coarse = 1,                              // the others
+    unit_src = 0, unit_near = 1, unit_src_texel = 2, unit_fine = 0, unit_coarse = 1,          // the others
 };
 constexpr GLint unit_count = 5;
 constexpr std::pair<const char*, unit> sampler_units[] = {
     {"u_color", unit_color}, {"u_depth", unit_depth}, {"u_dof", unit_dof}, {"u_bloom_fine", unit_bloom_fine},
     {"u_bloom_coarse", unit_bloom_coarse}, {"u_src", unit_src}, {"u_near", unit_near}, {"u_fine", unit_fine},
-    {"u_coarse", unit_coarse},
+    {"u_coarse", unit_coarse}, {"u_src_texel", unit_src_texel},
 };
 
 // A compiled pass with the uniform locations it sets each frame.
@@ -327,6 +327,7 @@ struct post_chain::impl {
         glUniform1f(gather.max_lod, static_cast<float>(t.dof_pre.levels - 1));
         if (bloom) set_threshold(gather, *bloom);
         bind(unit_src, t.dof_pre.texture, mip_sampler);
+        bind(unit_src_texel, t.dof_pre.texture, nearest_sampler);
         bind(unit_near, t.dof_near.texture, nearest_sampler);
         if (bloom) draw(t.gather_and_bloom_fbo, t.dof_blur.size);
         else draw_into(t.dof_blur);
@@ -349,7 +350,7 @@ struct post_chain::impl {
         glUniform1f(bloom_up.blend, bloom_upsample_blend(bloom.scatter()));
         for (int i = t.bloom_levels - 2; i >= 1; --i) {
             const target& coarse = i + 1 == t.bloom_levels - 1 ? t.bloom_down[i + 1] : t.bloom_up[i + 1];
-            bind(unit_fine, t.bloom_down[i].texture, linear_sampler);
+            bind(unit_fine, t.bloom_down[i].texture, nearest_sampler);  // read at its texel centres
             bind(unit_coarse, coarse.texture, linear_sampler);
             draw_into(t.bloom_up[i]);
         }

@@ -100,6 +100,7 @@ void main() {
 const char* const dof_gather_fs = R"(
 uniform sampler2D u_src;
 uniform sampler2D u_near;
+uniform sampler2D u_src_texel;     // the same source through the nearest sampler, for its own texel
 uniform int u_tile;
 uniform vec3 u_kernel[DOF_TAPS];   // unit disc offset, distance from the centre (the centre, then a ring)
 uniform float u_max_lod;
@@ -111,7 +112,7 @@ layout(location = 1) out vec4 o_bloom;
 #endif
 void main() {
     vec2 texel = 1.0 / vec2(textureSize(u_src, 0));
-    vec4 s0 = textureLod(u_src, v_uv, 0.0);
+    vec4 s0 = textureLod(u_src_texel, v_uv, 0.0);
     // The tile's texel through the nearest sampler at its centre (cheaper than a fetch here).
     vec2 tile = (floor(floor(gl_FragCoord.xy) / float(u_tile)) + 0.5) / vec2(textureSize(u_near, 0));
     float reach = max(abs(s0.a), textureLod(u_near, tile, 0.0).r);
