@@ -14,13 +14,13 @@ protected:
     }
     // Renders with shadows skipped where they cannot reach and with every look-up; answers how
     // many bytes differ, after checking that some were skipped and that the caster shades.
-    int differing_bytes(node& caster) {
+    int differing_bytes(node& caster, bool skips = true) {
         caster.set_active(false);
         render();
         const std::vector<std::uint8_t> unshaded = pixels;
         caster.set_active(true);
         render();
-        EXPECT_GT(gpu->stats().shadow_free_rects_last_frame, 0);
+        EXPECT_EQ(gpu->stats().shadow_free_rects_last_frame > 0, skips);
         const std::vector<std::uint8_t> flat = pixels;
         int darkened = 0;
         for (std::size_t i = 0; i < flat.size(); i += 4) darkened += flat[i + 1] + 12 < unshaded[i + 1];
@@ -116,6 +116,14 @@ TEST_F(shadow_free_tiles_test, a_floor_under_the_sun_keeps_the_shadow_of_a_caste
         node& box = add_mesh(make_box({0.4f, 0.4f, 0.4f}), at).owner();
         EXPECT_EQ(differing_bytes(box), 0);
     }
+}
+
+TEST_F(shadow_free_tiles_test, a_shadowed_point_light_in_the_set_keeps_every_look_up) {
+    // Its cube's faces are not followed, so nothing may be drawn without shadows.
+    node& box = wall_scene(shadow_mode::soft, 0.0f, 0.0f, -0.6f);
+    light& bulb = add_light_at(light_type::point, {0.4f, 0.3f, -2.0f}, {0, 0, 0}, 1.5f);
+    bulb.shadows = shadow_mode::soft;
+    EXPECT_EQ(differing_bytes(box, false), 0);
 }
 
 }  // namespace

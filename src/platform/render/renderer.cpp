@@ -264,13 +264,8 @@ struct renderer::impl {
 
     bool init(engine_log& l, std::string& error);
     bool build(shaded_program& out, const char* name, const char* fragment, const std::string& defines);
-    // skip: lights (bits by index) drawn without their shadows.
-    const shaded_program* lit_variant(std::size_t light_count, bool shadows, std::uint32_t skip = 0);
-    // The shadowed program without the shadows of `skip` (built on first use).
-    const shaded_program& skipping(std::uint32_t skip);
-    std::size_t frame_light_count = 0;
+    const shaded_program* lit_variant(std::size_t light_count, bool shadows);
     bool shadow_skipping = true;
-    std::unordered_map<std::uint32_t, const shaded_program*> skip_variants;  // this frame's
     const shaded_program& program_for(const draw_item& d) const;
     void release();
     void collect(world& w);
@@ -340,14 +335,14 @@ bool renderer::impl::build(shaded_program& out, const char* name, const char* fr
     return true;
 }
 
-const shaded_program* renderer::impl::lit_variant(std::size_t light_count, bool shadows, std::uint32_t skip) {
+const shaded_program* renderer::impl::lit_variant(std::size_t light_count, bool shadows) {
     std::string key;
     std::string calls;
     bool any_soft = false;
     for (std::size_t i = 0; i < light_count; ++i) {
         const gpu_light& l = block.lights[i];
         const int type = static_cast<int>(l.direction_type.w + 0.5f);
-        const int mode = shadows && !((skip >> i) & 1u) ? static_cast<int>(l.spot_shadow.w + 0.5f) : 0;
+        const int mode = shadows ? static_cast<int>(l.spot_shadow.w + 0.5f) : 0;
         any_soft = any_soft || mode == 2;
         key += "spd"[std::clamp(type, 0, 2)];
         key += static_cast<char>('0' + mode);
@@ -406,7 +401,6 @@ void renderer::impl::release() {
     blurs.release();
     mips.release();
     unlit.program.reset();
-    skip_variants.clear();
     lit_variants.clear();
     lit_shadowed = lit_unshadowed = nullptr;
 }
@@ -520,14 +514,6 @@ void renderer::impl::prepare_draws(std::uint32_t shadow_layers) {
     }
 }
 
-const shaded_program& renderer::impl::skipping(std::uint32_t skip) {
-    if (skip == 0 || lit_shadowed == &unlit) return *lit_shadowed;
-    auto [it, fresh] = skip_variants.try_emplace(skip, nullptr);
-    if (fresh) it->second = lit_variant(frame_light_count, true, skip);
-    // One that does not build (logged) draws with every shadow: the same picture, only slower.
-    return it->second ? *it->second : *lit_shadowed;
-}
-
 void renderer::impl::note_shadow_reach() {
     reach_lights.clear();
     for (std::size_t i = 0; i < shadow_lights.size() && i < slots.size() && i < max_lights; ++i) {
@@ -535,8 +521,13 @@ void renderer::impl::note_shadow_reach() {
         const int type = static_cast<int>(g.direction_type.w + 0.5f);
         const int mode = static_cast<int>(g.spot_shadow.w + 0.5f);
         const light_shadow_slot& slot = slots[i];
-        // A point light's six faces are not followed: its look-ups always stay.
-        if (mode == 0 || slot.first_view < 0 || type == 2) continue;
+        if (mode == 0) continue;
+        // A point light's six faces are not followed, and a rectangle leaves out every shadow
+        // or none: with one in the set, every look-up stays everywhere.
+        if (slot.first_view < 0 || type == 2) {
+            reach_lights.clear();
+            break;
+        }
         shadow_reach_light r;
         r.bit = static_cast<int>(i);
         r.atlas_from_world = block.shadow_matrices[slot.first_view];
@@ -554,13 +545,18 @@ void renderer::impl::note_shadow_reach() {
 }
 
 void renderer::impl::note_skip_rects(draw_item& d, const glm::mat4& view_proj, glm::ivec2 viewport) {
-    // Tiles of 64 pixels, the rasteriser's own: each rectangle of equal tiles is a draw of its
-    // own, so finer tiles would trade look-ups saved for draws.
-    constexpr int tile_px = 64;
+    // Tiles of 64 pixels, the rasteriser's own, cut down to 16 where a shadow may fall: each
+    // rectangle of equal tiles is a draw of its own, so finer ones would trade look-ups for draws.
+    // A rectangle skips every shadow or none: variants that leave out some lights' shadows would
+    // save a little more (about 2 % of the studio frame's instructions) but each costs a JIT of
+    // the whole light set at its first draw (~0.2 s on two cores) whenever the light set changes.
+    constexpr int tile_px = 64, finest_px = 16;
     d.skip_rect_count = 0;
-    if (!shadow_skipping || !shadow_free.any_light() || !lit_shadowed || lit_shadowed == &unlit) return;
+    if (!shadow_skipping || !shadow_free.any_light() || !lit_shadowed || lit_shadowed == &unlit ||
+        lit_unshadowed == lit_shadowed)
+        return;
     if (d.mat->blend || &program_for(d) != lit_shadowed) return;
-    if (!shadow_free.split(d.bounds, view_proj, viewport, tile_px, skip_rects)) return;
+    if (!shadow_free.split(d.bounds, view_proj, viewport, tile_px, finest_px, skip_rects)) return;
     if (std::none_of(skip_rects.begin(), skip_rects.end(), [](const skip_rect& r) { return r.skip != 0; })) return;
     d.first_skip_rect = static_cast<std::uint32_t>(draw_skip_rects.size());
     d.skip_rect_count = static_cast<std::uint32_t>(skip_rects.size());
@@ -633,13 +629,13 @@ void renderer::impl::draw_list(const draw_item* const* begin, const draw_item* c
         if (d->skip_rect_count == 0) {
             draw(*d);
         } else {
-            // The same triangles in each rectangle, each with the program that leaves out the
-            // shadows which cannot reach it: a pixel is shaded by exactly one of them.
+            // The same triangles in each rectangle, where no shadow can reach with the program
+            // that has none: a pixel is shaded by exactly one of them.
             glEnable(GL_SCISSOR_TEST);
             for (std::uint32_t r = 0; r < d->skip_rect_count; ++r) {
                 const skip_rect& sr = draw_skip_rects[d->first_skip_rect + r];
                 glScissor(sr.px.x, sr.px.y - band_row, sr.px.z - sr.px.x, sr.px.w - sr.px.y);
-                use(skipping(sr.skip));
+                use(sr.skip ? *lit_unshadowed : *lit_shadowed);
                 if (sr.skip) ++stats.shadow_free_rects_last_frame;
                 draw(*d);
             }
@@ -834,8 +830,6 @@ bool renderer::impl::draw_frame(world& w, color_target& out, glm::ivec2 screen_s
     if (s.lit_variants.size() > 48) s.lit_variants.clear();
     s.lit_shadowed = s.lit_variant(light_count, true);
     s.lit_unshadowed = s.lit_variant(light_count, false);
-    s.frame_light_count = light_count;
-    s.skip_variants.clear();
     if (!s.lit_shadowed || !s.lit_unshadowed) {
         // A variant that does not build (logged) falls back to the unlit look rather than nothing.
         s.lit_shadowed = s.lit_unshadowed = &s.unlit;

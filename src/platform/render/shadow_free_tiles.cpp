@@ -201,10 +201,11 @@ std::uint32_t shadow_free_tiles::unshadowed(const aabb& r, int plane_axis) const
 }
 
 bool shadow_free_tiles::split(const aabb& receiver, const glm::mat4& view_proj, glm::ivec2 viewport, int tile_px,
-                              std::vector<skip_rect>& out) const {
+                              int finest_px, std::vector<skip_rect>& out) const {
     out.clear();
     const int k = plane_axis_of(receiver);
-    if (k < 0 || m_lights.empty() || tile_px < 4 || viewport.x <= 0 || viewport.y <= 0) return false;
+    if (k < 0 || m_lights.empty() || finest_px < 4 || tile_px < finest_px || viewport.x <= 0 || viewport.y <= 0)
+        return false;
     // The receiver's rectangle on screen, whole tiles.
     glm::vec2 lo(-1.0f), hi(1.0f);
     {
@@ -233,55 +234,75 @@ bool shadow_free_tiles::split(const aabb& receiver, const glm::mat4& view_proj, 
     const glm::vec3 size = receiver.max - receiver.min;
     const float eps = 1e-4f * std::max({size.x, size.y, size.z}) + 1e-4f;
     const aabb within = widened(receiver, eps);
-    const std::uint32_t all = [&] {
-        std::uint32_t m = 0;
-        for (const light_data& d : m_lights) m |= 1u << d.l.bit;
-        return m;
-    }();
+    std::uint32_t all = 0;
+    for (const light_data& d : m_lights) all |= 1u << d.l.bit;
 
-    std::vector<skip_rect> row_prev, row;
-    for (int ty = ty0; ty < ty1; ++ty) {
+    // What a screen rectangle of the receiver may skip: the part of the plane it sees.
+    const auto skip_of = [&](int x0, int y0, int x1, int y1) -> std::uint32_t {
+        x1 = std::min(x1, viewport.x);
+        y1 = std::min(y1, viewport.y);
+        const glm::vec2 n0(2.0f * x0 / vp.x - 1.0f, 2.0f * y0 / vp.y - 1.0f);
+        const glm::vec2 n1(2.0f * x1 / vp.x - 1.0f, 2.0f * y1 / vp.y - 1.0f);
+        const glm::vec2 xy[4] = {{n0.x, n0.y}, {n1.x, n0.y}, {n1.x, n1.y}, {n0.x, n1.y}};
+        glm::vec3 near[4], far[4];
+        for (int i = 0; i < 4; ++i)
+            if (!unproject(inv, {xy[i], -1.0f}, near[i]) || !unproject(inv, {xy[i], 1.0f}, far[i])) return 0;
+        const aabb seen = intersection(pyramid_in_slab(near, far, k, within.min[k], within.max[k]), within);
+        if (seen.empty()) return all;
+        const std::uint32_t skip = unshadowed(widened(seen, eps), k);
+        return skip == all ? all : 0u;
+    };
+
+    // Masks on the finest grid: a tile that skips every light stays whole, one that keeps some is
+    // looked at again in quarters, down to the finest size (what a quarter keeps, its parent kept).
+    const int cell = finest_px;
+    const int cx0 = tx0 * tile_px / cell, cy0 = ty0 * tile_px / cell;
+    const int cols = std::min(tx1 * tile_px, viewport.x + cell - 1) / cell - cx0;
+    const int rows = std::min(ty1 * tile_px, viewport.y + cell - 1) / cell - cy0;
+    std::vector<std::uint32_t> grid(static_cast<std::size_t>(cols * rows), 0);
+    const auto fill = [&](int x0, int y0, int px, std::uint32_t skip) {
+        for (int y = y0 / cell - cy0; y < (y0 + px) / cell - cy0 && y < rows; ++y)
+            for (int x = x0 / cell - cx0; x < (x0 + px) / cell - cx0 && x < cols; ++x)
+                grid[static_cast<std::size_t>(y * cols + x)] = skip;
+    };
+    const auto refine = [&](auto& self, int x0, int y0, int px) -> void {
+        if (x0 >= viewport.x || y0 >= viewport.y) return;
+        const std::uint32_t skip = skip_of(x0, y0, x0 + px, y0 + px);
+        if (skip == all || px <= cell) return fill(x0, y0, px, skip);
+        const int half = px / 2;
+        for (int q = 0; q < 4; ++q) self(self, x0 + (q & 1) * half, y0 + (q >> 1) * half, half);
+    };
+    for (int ty = ty0; ty < ty1; ++ty)
+        for (int tx = tx0; tx < tx1; ++tx) refine(refine, tx * tile_px, ty * tile_px, tile_px);
+
+    // Runs of equal cells along each row; a run the same as one in the row below grows that one.
+    std::vector<skip_rect> row_prev, row, next;
+    for (int y = 0; y < rows; ++y) {
         row.clear();
-        for (int tx = tx0; tx < tx1; ++tx) {
-            const int x0 = tx * tile_px, y0 = ty * tile_px;
-            const int x1 = std::min(x0 + tile_px, viewport.x), y1 = std::min(y0 + tile_px, viewport.y);
-            const glm::vec2 n0(2.0f * x0 / vp.x - 1.0f, 2.0f * y0 / vp.y - 1.0f);
-            const glm::vec2 n1(2.0f * x1 / vp.x - 1.0f, 2.0f * y1 / vp.y - 1.0f);
-            const glm::vec2 xy[4] = {{n0.x, n0.y}, {n1.x, n0.y}, {n1.x, n1.y}, {n0.x, n1.y}};
-            glm::vec3 near[4], far[4];
-            bool ok = true;
-            for (int i = 0; i < 4 && ok; ++i)
-                ok = unproject(inv, {xy[i], -1.0f}, near[i]) && unproject(inv, {xy[i], 1.0f}, far[i]);
-            std::uint32_t skip = 0;
-            if (ok) {
-                const aabb seen = intersection(pyramid_in_slab(near, far, k, within.min[k], within.max[k]), within);
-                skip = seen.empty() ? all : unshadowed(widened(seen, eps), k);
-            }
-            if (!row.empty() && row.back().skip == skip && row.back().px.z == x0) {
-                row.back().px.z = x1;
-            } else {
-                row.push_back({{x0, y0, x1, y1}, skip});
-            }
+        const int py0 = (cy0 + y) * cell, py1 = std::min(py0 + cell, viewport.y);
+        for (int x = 0; x < cols; ++x) {
+            const std::uint32_t skip = grid[static_cast<std::size_t>(y * cols + x)];
+            const int px0 = (cx0 + x) * cell, px1 = std::min(px0 + cell, viewport.x);
+            if (!row.empty() && row.back().skip == skip) row.back().px.z = px1;
+            else row.push_back({{px0, py0, px1, py1}, skip});
         }
-        // A run the same as one in the row below grows that one upwards.
-        std::vector<skip_rect> next;
+        next.clear();
         for (const skip_rect& r : row) {
             auto same = std::find_if(row_prev.begin(), row_prev.end(), [&](const skip_rect& p) {
-                return p.skip == r.skip && p.px.x == r.px.x && p.px.z == r.px.z;
+                return p.px.z >= 0 && p.skip == r.skip && p.px.x == r.px.x && p.px.z == r.px.z;
             });
             if (same != row_prev.end()) {
                 skip_rect grown = *same;
                 grown.px.w = r.px.w;
                 next.push_back(grown);
-                same->skip = ~0u;  // taken
-                same->px.z = -1;
+                same->px.z = -1;  // taken
             } else {
                 next.push_back(r);
             }
         }
         for (const skip_rect& p : row_prev)
             if (p.px.z >= 0) out.push_back(p);
-        row_prev = std::move(next);
+        std::swap(row_prev, next);
     }
     for (const skip_rect& p : row_prev) out.push_back(p);
     return true;

@@ -49,9 +49,11 @@ public:
     // plane of axis `plane_axis`.
     std::uint32_t unshadowed(const aabb& r, int plane_axis) const;
     // Cuts the screen area of a planar receiver (bounds thin along one axis; false otherwise, or
-    // when cutting would not pay) into tiles of `tile_px`, merged into rectangles of equal masks.
-    // Rectangles cover the receiver's whole area on screen.
-    bool split(const aabb& receiver, const glm::mat4& view_proj, glm::ivec2 viewport, int tile_px,
+    // when cutting would not pay) into tiles of `tile_px`, a tile that keeps some look-ups into
+    // quarters down to `finest_px`, merged into rectangles that skip every shadowed light (the
+    // mask of them all) or none (0). The rectangles cover the receiver's whole area on screen,
+    // each pixel once.
+    bool split(const aabb& receiver, const glm::mat4& view_proj, glm::ivec2 viewport, int tile_px, int finest_px,
                std::vector<skip_rect>& out) const;
 
 private:
