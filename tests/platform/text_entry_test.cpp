@@ -4,6 +4,7 @@
 // caret stays in the field.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/ui/label.h"
@@ -241,6 +242,7 @@ TEST_F(field, a_press_places_the_caret_at_the_nearest_character_edge_and_a_drag_
     for (const press_case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "from " << c.x0 << " to " << c.x1);
         const glm::vec2 from{left + c.x0, 300};
+        f.frame(30);  // half a second apart: never a double tap
         if (c.x1 < 0) f.tap(from);
         else f.drag(from, {left + c.x1, 300});
         EXPECT_EQ(f.events.focused_entry(), entry);
@@ -253,6 +255,56 @@ TEST_F(field, a_press_places_the_caret_at_the_nearest_character_edge_and_a_drag_
     f.drag({left + 80, 300}, {left, 300});
     EXPECT_EQ(f.events.focused_entry(), entry);
     EXPECT_EQ(entry->selected_text(), entry->text());
+}
+
+TEST_F(field, a_double_tap_selects_the_word_under_it_and_a_run_of_chinese_is_one_word) {
+    // my 我的照片 name: m y at 0-20 units, the space 20-30, 我的照片 30-110, a space, name 120-160.
+    const std::string text = "my \xE6\x88\x91\xE7\x9A\x84\xE7\x85\xA7\xE7\x89\x87 name";
+    struct tap_case {
+        float x;            // units from the text's start, both taps
+        const char* selected;
+    };
+    const tap_case cases[] = {
+        {5, "my"},
+        {15, "my"},
+        {24, " "},                                                    // a space is a run of its own
+        {75, "\xE6\x88\x91\xE7\x9A\x84\xE7\x85\xA7\xE7\x89\x87"},     // 我的照片 whole, from 照
+        {31, "\xE6\x88\x91\xE7\x9A\x84\xE7\x85\xA7\xE7\x89\x87"},
+        {150, "name"},
+        {250, "name"},                                                // past the end: the last word
+    };
+    for (const tap_case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "at " << c.x);
+        entry->set_text(text);
+        f.frame(30);
+        f.tap({left + c.x, 300});
+        f.tap({left + c.x + 2, 300});
+        EXPECT_EQ(entry->selected_text(), c.selected);
+    }
+    // Not a double tap: too slow, too far apart, an edit or a move between, or the focus lost in
+    // between (OK pressed, then the field again at once); a third quick tap places the caret.
+    struct not_case {
+        const char* what;
+        std::function<void()> between;
+        float second_x;
+    };
+    const not_case nots[] = {
+        {"slow", [&] { f.frame(30); }, 150},
+        {"far", [] {}, 40},
+        {"typed", [&] { keys("x"); }, 150},
+        {"moved", [&] { keys("E"); }, 150},
+        {"focus lost", [&] { f.tap({100, 100}); }, 150},
+        {"third tap", [&] { f.tap({left + 150, 300}); }, 150},
+    };
+    for (const not_case& c : nots) {
+        SCOPED_TRACE(c.what);
+        entry->set_text(text);
+        f.frame(30);
+        f.tap({left + 150, 300});
+        c.between();
+        f.tap({left + c.second_x, 300});
+        EXPECT_FALSE(entry->has_selection()) << entry->selected_text();
+    }
 }
 
 TEST_F(field, a_long_name_scrolls_to_keep_the_caret_inside_the_field) {

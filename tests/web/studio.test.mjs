@@ -339,6 +339,12 @@ test("a Chinese name from an input method and a paste is saved and listed exactl
   await page.keyboard.press("Control+Shift+z");
   assert.equal(await typed(), name);
   assert.deepEqual(await run("read height/value"), [slid]);
+  // A double click selects the word under it: past the text's end, the last one ("№1").
+  await page.mouse.dblclick(at[0], at[1]);
+  await page.keyboard.insertText("3");
+  assert.equal(await typed(), "我的場景新 3");
+  await page.keyboard.press("Control+z");
+  assert.equal(await typed(), name);
 
   // OK saves; the dialog closes and the text field lets go of the focus (a phone's keyboard closes).
   const [list, record] = await run("press plane/ok", "dump list", "dump " + name);

@@ -96,6 +96,17 @@ std::size_t next_word_end(std::string_view s, std::size_t at) {
     return at;
 }
 
+std::pair<std::size_t, std::size_t> word_around(std::string_view s, std::size_t at) {
+    if (s.empty()) return {0, 0};
+    at = std::min(at, previous_start(s, s.size()));
+    while (at > 0 && continuation(s[at])) --at;
+    const char_class run = classify(decode(s, at));
+    std::size_t begin = at, end = next_start(s, at);
+    while (begin > 0 && classify(decode(s, previous_start(s, begin))) == run) begin = previous_start(s, begin);
+    while (end < s.size() && classify(decode(s, end)) == run) end = next_start(s, end);
+    return {begin, end};
+}
+
 // ---------------------------------------------------------------------------------------------
 // Text, caret and selection
 // ---------------------------------------------------------------------------------------------
@@ -172,6 +183,7 @@ void text_entry::insert_typed(const std::string& utf8) {
 }
 
 void text_entry::move_left(bool by_word, bool extend) {
+    forget_tap();
     if (!extend && !by_word && has_selection()) {
         m_caret = m_anchor = selection_begin();
         return;
@@ -181,6 +193,7 @@ void text_entry::move_left(bool by_word, bool extend) {
 }
 
 void text_entry::move_right(bool by_word, bool extend) {
+    forget_tap();
     if (!extend && !by_word && has_selection()) {
         m_caret = m_anchor = selection_end();
         return;
@@ -190,16 +203,19 @@ void text_entry::move_right(bool by_word, bool extend) {
 }
 
 void text_entry::move_home(bool extend) {
+    forget_tap();
     m_caret = 0;
     if (!extend) m_anchor = 0;
 }
 
 void text_entry::move_end(bool extend) {
+    forget_tap();
     m_caret = text().size();
     if (!extend) m_anchor = m_caret;
 }
 
 void text_entry::select_all() {
+    forget_tap();
     m_anchor = 0;
     m_caret = text().size();
 }
@@ -241,6 +257,7 @@ void text_entry::forget_history() {
 }
 
 void text_entry::remember(bool typing) {
+    forget_tap();  // a tap, typing, a tap: no double tap
     if (text() != m_after) forget_history();  // replaced behind the entry's back
     // Typing on where the last typing stopped adds to that step.
     m_pushed = !(typing && m_typing_run && !has_selection() && caret() == m_run_end && !m_undo.empty());
@@ -354,9 +371,36 @@ void text_entry::keep_caret_in_view() {
     m_scroll_units = scroll;
 }
 
+std::size_t text_entry::character_at(glm::vec2 screen_point) const {
+    const float x = screen_point.x / ui_scale(owner());
+    const std::string& s = text();
+    std::size_t at = 0;
+    for (std::size_t next = next_start(s, 0); next < s.size() && stop_x_units(next) <= x; next = next_start(s, next))
+        at = next;
+    return at;
+}
+
 void text_entry::on_press(const pointer_event& e) {
-    m_caret = m_anchor = stop_at(e.position);
+    const double now = scene().time_s();
+    const bool second_tap = m_last_tap_s >= 0.0 && now - m_last_tap_s <= double_tap_s &&
+                            glm::distance(e.position, m_last_tap) <= double_tap_units * ui_scale(owner());
+    m_last_tap_s = -1.0;  // a third tap starts afresh
+    if (second_tap && !text().empty()) {
+        const auto [begin, end] = word_around(text(), character_at(e.position));
+        m_anchor = begin;
+        m_caret = end;
+    } else {
+        m_caret = m_anchor = stop_at(e.position);
+    }
     keep_caret_in_view();
+}
+
+void text_entry::on_click(const pointer_event& e) {
+    // Only a plain tap placing the caret can be the first of two; a tap that just selected a word
+    // is the end of one.
+    if (has_selection()) return;
+    m_last_tap_s = scene().time_s();
+    m_last_tap = e.position;
 }
 
 void text_entry::on_drag(const pointer_event& e) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -29,6 +30,9 @@ class label;
 // of CJK characters (no dictionary splits Chinese into words here), so "name名字" holds two.
 std::size_t previous_word_start(std::string_view utf8, std::size_t at);
 std::size_t next_word_end(std::string_view utf8, std::size_t at);
+// The run that the character starting at byte `at` belongs to, as [first, second) byte indices: a
+// word (a run of CJK characters is one), or a run of spaces and punctuation.
+std::pair<std::size_t, std::size_t> word_around(std::string_view utf8, std::size_t at);
 
 class text_entry : public component_base<text_entry>, public pointer_handler {
 public:
@@ -92,7 +96,14 @@ public:
     // Scrolls just enough to show the caret, and back while the text ends before the box does.
     void keep_caret_in_view();
 
-    void on_press(const pointer_event& e) override;  // caret to the point, selection dropped
+    // A second tap this soon, this near the first, on a field that kept the focus and was not
+    // edited in between, selects the word under it.
+    static constexpr double double_tap_s = 0.4;
+    static constexpr float double_tap_units = 8.0f;
+
+    // Caret to the point, selection dropped; the second tap of a double tap selects the word.
+    void on_press(const pointer_event& e) override;
+    void on_click(const pointer_event& e) override;  // remembered for a double tap
     void on_drag(const pointer_event& e) override;   // selection from the press to the point
     void late_update() override { keep_caret_in_view(); }
     void remap(const reference_map& m) override;
@@ -101,6 +112,9 @@ private:
     friend class ui_event_system;
     std::string& buffer();
     std::size_t snap(std::size_t at) const;
+    // The start of the character drawn under a screen point (the last one past the text's end).
+    std::size_t character_at(glm::vec2 screen_point) const;
+    void forget_tap() { m_last_tap_s = -1.0; }
     float width_units(std::string_view utf8) const;
     void erase_selection();
     void insert_typed(const std::string& utf8);
@@ -122,6 +136,8 @@ private:
     std::size_t m_caret = 0;
     std::size_t m_anchor = 0;
     float m_scroll_units = 0.0f;
+    double m_last_tap_s = -1.0;  // world time of the last tap that may start a double tap
+    glm::vec2 m_last_tap{0.0f};  // where it was, pixels
 };
 
 }  // namespace lumetta

@@ -218,6 +218,7 @@ void ui_event_system::on_down(glm::vec2 p, int touches) {
     // it the focus at once, so a drag from there selects (its handler places the caret).
     if (text_entry* entry = focused_entry(); entry && &entry->owner() != target) {
         entry->m_focused = false;
+        entry->forget_tap();
         m_focus_node = 0;
     }
     if (text_entry* entry = target ? target->get<text_entry>() : nullptr; entry && entry->running()) {
@@ -269,7 +270,10 @@ void ui_event_system::on_up(glm::vec2 p) {
     node* target = press_target(p);
     if (!target || target->id() != press) return;
     if (text_entry* entry = target->get<text_entry>(); entry && entry->running()) {
-        if (text_entry* old = focused_entry(); old && old != entry) old->m_focused = false;
+        if (text_entry* old = focused_entry(); old && old != entry) {
+            old->m_focused = false;
+            old->forget_tap();
+        }
         entry->m_focused = true;
         m_focus_node = target->id();
     }

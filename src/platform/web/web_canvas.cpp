@@ -104,8 +104,12 @@ EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void* user) {
     return EM_FALSE;
 }
 
-EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void* user) {
+EM_BOOL on_blur(int, const EmscriptenFocusEvent* e, void* user) {
     auto& canvas = *static_cast<web_canvas*>(user);
+    // The window's capture hears every element's blur too. The page's own text field blurs
+    // whenever a tap on a focused entry refocuses it (to reopen a phone's keyboard): that is no
+    // loss of focus, and treating it as one dropped the tap itself (no caret move, no double tap).
+    if (canvas.is_text_field(e->id)) return EM_FALSE;
     canvas.m_mouse_down = false;
     canvas.m_finger.reset();
     web_canvas::input_event ev;

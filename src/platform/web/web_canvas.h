@@ -61,6 +61,10 @@ public:
     // Lets go of the field's focus, which closes a phone's keyboard.
     void stop_text_input();
     bool text_input_on() const { return m_text_on; }
+    // Whether an element id names the page's text field (given by an "#id" selector).
+    bool is_text_field(const char* id) const {
+        return m_text_field.size() > 1 && m_text_field[0] == '#' && m_text_field.compare(1, std::string::npos, id) == 0;
+    }
 
     // Called for every input event, in order, from the browser's event dispatch.
     void set_input_handler(std::function<void(const input_event&)> handler) { m_handler = std::move(handler); }
