@@ -6,6 +6,7 @@
 #include "app/scene_builder.h"
 #include "core/sys.h"
 #include "core/ui_double_select.h"
+#include "core/ui_input.h"
 #include "persistence/ui_save.h"
 #include "platform/persistent_store.h"
 #include "platform/ui/label.h"
@@ -113,10 +114,21 @@ void studio_app::undo_key(bool redo) {
         m_events->edit(redo ? ui_event_system::edit_key::redo : ui_event_system::edit_key::undo);
         return;
     }
+    // A dialog covers the main view's undo buttons; the keys must not step the scene behind it
+    // either (the name about to be saved would no longer name what the user saw).
+    if (modal_dialog_open()) return;
     if (edit_history* h = history()) {
         if (redo) h->redo();
         else h->undo();
     }
+}
+
+bool studio_app::modal_dialog_open() const {
+    const sys* h = hub();
+    if (!h) return false;
+    const bool naming = h->m_ui_input && h->m_ui_input->owner().active_in_hierarchy();
+    const bool confirming = h->m_double_select && h->m_double_select->owner().active_in_hierarchy();
+    return naming || confirming;
 }
 
 sys* studio_app::hub() const { return m_scene_root ? m_scene_root->get_in_children<sys>(true) : nullptr; }

@@ -41,8 +41,9 @@ public:
     edit_history* history() const;  // null when the scene has none
     // The keyboard's undo (Ctrl+Z; with redo, Ctrl+Shift+Z). While a text field has the focus it
     // is the field's own, so typing a name never undoes the scene behind the dialog; otherwise
-    // it steps the studio's edit history.
+    // it steps the studio's edit history, unless a dialog (a name, a confirmation) is open.
     void undo_key(bool redo);
+    bool modal_dialog_open() const;
     // Pointer, key and text input for the interface, delivered in the world's input phase.
     ui_event_system& ui_events() { return *m_events; }
     const command_line& options() const { return m_cl; }

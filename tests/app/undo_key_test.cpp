@@ -1,6 +1,6 @@
 // The keyboard's undo while a name is typed: Ctrl+Z and Ctrl+Shift+Z act on the focused field and
-// never on the scene behind the dialog (scene save and pose save share the dialog); with no field
-// focused they step the studio's edit history.
+// never on the scene behind the dialog (scene save and pose save share the dialog), nor does an
+// open dialog whose field has no focus yet; with no dialog open they step the studio's history.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,6 +35,8 @@ TEST_P(undo_key, acts_on_the_focused_name_field_and_leaves_the_scene_alone) {
     const std::string slid = read("height/value");
     ASSERT_NE(slid, height);
     for (const char* p : GetParam().presses) press(p);
+    key(false);  // the dialog is open, its field not yet pressed: the scene stays
+    EXPECT_EQ(read("height/value"), slid);
     press("plane/entry");
     act("type", "my");
     act("type", " name");
