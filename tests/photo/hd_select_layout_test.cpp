@@ -4,7 +4,6 @@
 // box); where no room is left, alone over a dimmed screen.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "platform/ui/ui_event_system.h"
 #include "support/running_studio.h"
 #include "support/seen_panels.h"
+#include "photo_tool_opening.h"
 
 namespace lumetta {
 namespace {
@@ -30,12 +30,7 @@ struct layout_case {
 };
 
 std::string case_name(const ::testing::TestParamInfo<layout_case>& info) {
-    std::string name = std::to_string(info.param.native.x) + "x" + std::to_string(info.param.native.y);
-    for (const char* p : info.param.open) {
-        name += "_";
-        for (const char* c = p; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    }
-    return name;
+    return testing::layout_case_name(info.param.native, info.param.open);
 }
 
 struct hd_select_layout : testing::running_studio, ::testing::WithParamInterface<layout_case> {
@@ -47,17 +42,7 @@ TEST_P(hd_select_layout, the_chooser_covers_nothing_it_shows_beside_and_nothing_
     for (const char* p : c.open) press(p);
     node& root = *app->hub()->m_ui_root;
     node& chooser = *root.find("hd_select");
-    // On a tall phone an open side panel lies over the tool bar itself; the tool's handler shows
-    // the chooser as the press would.
-    std::string why;
-    node* tool = app->ui_events().find_control("tool/photo", why);
-    ASSERT_NE(tool, nullptr) << why;
-    if (app->ui_events().describe_cover(*tool, ui_area_screen(*tool).center()).empty()) {
-        press("tool/photo");
-    } else {
-        chooser.set_active(true);
-        app->frame();
-    }
+    ASSERT_NO_FATAL_FAILURE(testing::open_photo_chooser(*this));
     ASSERT_TRUE(chooser.active_in_hierarchy());
 
     node* plane_node = chooser.find("plane");

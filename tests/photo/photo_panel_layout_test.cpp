@@ -5,7 +5,6 @@
 // closes rather than being covered.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "platform/ui/ui_root.h"
 #include "support/running_studio.h"
 #include "support/seen_panels.h"
+#include "photo_tool_opening.h"
 
 namespace lumetta {
 namespace {
@@ -30,13 +30,7 @@ struct framing_case {
 };
 
 std::string case_name(const ::testing::TestParamInfo<framing_case>& info) {
-    std::string name = std::to_string(info.param.native.x) + "x" + std::to_string(info.param.native.y) + "_" +
-                       info.param.language;
-    for (const char* p : info.param.open) {
-        name += "_";
-        for (const char* c = p; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    }
-    return name;
+    return testing::layout_case_name(info.param.native, info.param.open, info.param.language);
 }
 
 struct photo_panel_layout : testing::running_studio, ::testing::WithParamInterface<framing_case> {
@@ -50,19 +44,8 @@ TEST_P(photo_panel_layout, the_controls_cover_no_panel_left_open_and_stay_reacha
     const framing_case& c = GetParam();
     for (const char* p : c.open) press(p);
     node& root = *app->hub()->m_ui_root;
-    node& chooser = *root.find("hd_select");
     node& photo = *root.find("photo");
-    // On a tall phone an open side panel lies over the tool bar itself; the tool's handler shows
-    // the chooser as the press would.
-    std::string why;
-    node* tool = app->ui_events().find_control("tool/photo", why);
-    ASSERT_NE(tool, nullptr) << why;
-    if (app->ui_events().describe_cover(*tool, ui_area_screen(*tool).center()).empty()) {
-        press("tool/photo");
-    } else {
-        chooser.set_active(true);
-        app->frame();
-    }
+    ASSERT_NO_FATAL_FAILURE(testing::open_photo_chooser(*this));
     press("hd_select/plane/low");
     app->frame();
     ASSERT_TRUE(photo.active_in_hierarchy());
