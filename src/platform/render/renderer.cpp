@@ -545,12 +545,14 @@ void renderer::impl::note_shadow_reach() {
 }
 
 void renderer::impl::note_skip_rects(draw_item& d, const glm::mat4& view_proj, glm::ivec2 viewport) {
-    // Tiles of 64 pixels, the rasteriser's own, cut down to 16 where a shadow may fall: each
-    // rectangle of equal tiles is a draw of its own, so finer ones would trade look-ups for draws.
+    // Tiles of 64 pixels, the rasteriser's own, cut in quarters where a shadow may fall: each
+    // rectangle of equal tiles is a draw of its own and each tile a test on this thread, so finer
+    // ones would trade look-ups for draws and tests (16-pixel quarters cost ~7 M instructions a
+    // studio frame in tests, for no gain measured over 64).
     // A rectangle skips every shadow or none: variants that leave out some lights' shadows would
     // save a little more (about 2 % of the studio frame's instructions) but each costs a JIT of
     // the whole light set at its first draw (~0.2 s on two cores) whenever the light set changes.
-    constexpr int tile_px = 64, finest_px = 16;
+    constexpr int tile_px = 64, finest_px = 32;
     d.skip_rect_count = 0;
     if (!shadow_skipping || !shadow_free.any_light() || !lit_shadowed || lit_shadowed == &unlit ||
         lit_unshadowed == lit_shadowed)

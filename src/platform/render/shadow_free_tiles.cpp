@@ -87,6 +87,12 @@ void shadow_free_tiles::begin(const std::vector<shadow_reach_light>& lights,
         light_data d;
         d.l = l;
         d.world_from_atlas = glm::inverse(l.atlas_from_world);
+        if (l.ortho) {
+            glm::vec3 a, b;  // the map's nearest and farthest depth on its axis
+            d.towards_light_known = unproject(d.world_from_atlas, {0.5f, 0.5f, 0.0f}, a) &&
+                                    unproject(d.world_from_atlas, {0.5f, 0.5f, 1.0f}, b);
+            d.towards_light = a - b;
+        }
         for (const shadow_reach_caster& c : casters) {
             if (c.bounds.empty()) continue;
             projected p;
@@ -178,10 +184,8 @@ bool shadow_free_tiles::may_darken(const light_data& d, const aabb& r, int k) co
         }
         float light_side;  // > 0: the light is on the slab's high side
         if (l.ortho) {
-            glm::vec3 a, b;
-            if (!unproject(d.world_from_atlas, {0.5f, 0.5f, 0.0f}, a) || !unproject(d.world_from_atlas, {0.5f, 0.5f, 1.0f}, b))
-                return true;
-            light_side = a[axis] - b[axis];
+            if (!d.towards_light_known) return true;
+            light_side = d.towards_light[axis];
         } else {
             light_side = l.position[axis] > cb.max[axis] ? 1.0f : l.position[axis] < cb.min[axis] ? -1.0f : 0.0f;
         }
@@ -249,8 +253,10 @@ bool shadow_free_tiles::split(const aabb& receiver, const glm::mat4& view_proj, 
             if (!unproject(inv, {xy[i], -1.0f}, near[i]) || !unproject(inv, {xy[i], 1.0f}, far[i])) return 0;
         const aabb seen = intersection(pyramid_in_slab(near, far, k, within.min[k], within.max[k]), within);
         if (seen.empty()) return all;
-        const std::uint32_t skip = unshadowed(widened(seen, eps), k);
-        return skip == all ? all : 0u;
+        const aabb r = widened(seen, eps);
+        for (const light_data& d : m_lights)
+            if (may_darken(d, r, k)) return 0u;
+        return all;
     };
 
     // Masks on the finest grid: a tile that skips every light stays whole, one that keeps some is

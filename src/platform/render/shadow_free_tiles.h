@@ -65,6 +65,8 @@ private:
     struct light_data {
         shadow_reach_light l;
         glm::mat4 world_from_atlas{1.0f};
+        glm::vec3 towards_light{0.0f};  // directional: along the map's depth towards the light
+        bool towards_light_known = false;
         // Per caster that falls in the light's map: where, its box, its thin axis (-1: solid).
         std::vector<projected> solid;
         std::vector<aabb> bounds;
