@@ -302,15 +302,8 @@ TEST_F(camera_test, photos_of_two_sizes_in_turn_keep_their_own_size_and_picture)
     render();
     gpu->set_msaa_samples(4);
     const glm::ivec2 small{96, 72}, large{720, 400};
-    auto photo = [&](glm::ivec2 at) {
-        std::vector<std::uint8_t> out(static_cast<std::size_t>(at.x * at.y * 4));
-        std::string error;
-        EXPECT_TRUE(gpu->render_photo(*scene, at, [&](const renderer::rows_reader& rows) {
-            return rows(0, at.y, out.data());
-        }, error)) << error;
-        return out;
-    };
-    const std::vector<std::vector<std::uint8_t>> taken = {photo(large), photo(small), photo(large), photo(small)};
+    const std::vector<std::vector<std::uint8_t>> taken = {take_photo(large), take_photo(small), take_photo(large),
+                                                          take_photo(small)};
     EXPECT_EQ(gpu->screen_size(), size) << "the screen keeps its size";
     gpu->set_msaa_samples(1);
     for (const glm::ivec2 at : {large, small}) {

@@ -92,6 +92,15 @@ protected:
         gpu->render(*scene, size);
         pixels = gpu->read_screen_rgba();
     }
+    // A photo of the scene at `at`, read in one go (rows top first, as a photo is encoded).
+    std::vector<std::uint8_t> take_photo(glm::ivec2 at) {
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(at.x) * static_cast<std::size_t>(at.y) * 4);
+        std::string error;
+        EXPECT_TRUE(gpu->render_photo(*scene, at, [&](const renderer::rows_reader& rows) {
+            return rows(0, at.y, out.data());
+        }, error)) << error;
+        return out;
+    }
     // Pixel (x, y) with the origin bottom-left.
     std::array<int, 4> at(int x, int y) const {
         const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(size.x) + static_cast<std::size_t>(x)) * 4;

@@ -84,14 +84,7 @@ TEST_F(shadow_free_tiles_test, a_photo_drawn_in_multisampled_bands_is_the_one_wi
     render();
     gpu->set_msaa_samples(4);
     const glm::ivec2 at{720, 400};  // two bands, the border between them inside a row of tiles
-    auto photo = [&] {
-        std::vector<std::uint8_t> out(static_cast<std::size_t>(at.x * at.y * 4));
-        std::string error;
-        EXPECT_TRUE(gpu->render_photo(*scene, at, [&](const renderer::rows_reader& rows) {
-            return rows(0, at.y, out.data());
-        }, error)) << error;
-        return out;
-    };
+    auto photo = [&] { return take_photo(at); };
     const std::vector<std::uint8_t> skipping = photo();
     EXPECT_GT(gpu->stats().shadow_free_rects_last_frame, 0);
     gpu->set_shadow_skipping(false);
