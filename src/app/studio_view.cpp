@@ -163,7 +163,11 @@ namespace lumetta {
 class gl_context {};
 class renderer {};
 class ui_renderer {};
-studio_view::studio_view(studio_app& app) : m_app(app) { (void)m_app; }  // only the GL build draws with it
+// Only the GL build draws with these.
+studio_view::studio_view(studio_app& app) : m_app(app) {
+    (void)m_app;
+    (void)m_photo_programs_asked;
+}
 std::unique_ptr<studio_view> studio_view::create(studio_app&, bool, std::string& error) {
     error = "this build has no renderer";
     return nullptr;
