@@ -345,6 +345,34 @@ test("a Chinese name from an input method and a paste is saved and listed exactl
   assert.equal(await typed(), "我的場景新 3");
   await page.keyboard.press("Control+z");
   assert.equal(await typed(), name);
+  // Ctrl+C and Ctrl+X put the entry's selection on the clipboard (the page's field itself holds
+  // nothing); a cut takes it out of the name as one undo step; with nothing selected the clipboard
+  // keeps what it had.
+  await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: address });
+  const clipboard = () => page.evaluate(() => navigator.clipboard.readText());
+  await page.evaluate(() => {
+    window.clipped = [];
+    for (const type of ["copy", "cut"])
+      window.addEventListener(type, (e) => window.clipped.push(type + " " + e.clipboardData.getData("text/plain")));
+  });
+  await page.keyboard.press("Control+a");
+  await page.keyboard.press("Control+c");
+  assert.equal(await clipboard(), name);
+  assert.equal(await typed(), name);
+  await page.keyboard.press("Home");
+  await page.keyboard.press("Shift+ArrowRight");
+  await page.keyboard.press("Shift+ArrowRight");
+  await page.keyboard.press("Control+x");
+  assert.equal(await clipboard(), "我的");
+  assert.equal(await typed(), "場景新 №1");
+  await page.keyboard.press("End");
+  await page.keyboard.press("Control+x");
+  await page.keyboard.press("Control+c");
+  assert.equal(await clipboard(), "我的");
+  assert.equal(await typed(), "場景新 №1");
+  assert.deepEqual(await page.evaluate(() => window.clipped), ["copy " + name, "cut 我的", "cut ", "copy "]);
+  await page.keyboard.press("Control+z");
+  assert.equal(await typed(), name);
 
   // OK saves; the dialog closes and the text field lets go of the focus (a phone's keyboard closes).
   const [list, record] = await run("press plane/ok", "dump list", "dump " + name);

@@ -15,6 +15,7 @@
 #include "app/studio_app.h"
 #include "app/studio_view.h"
 #include "photo/show_cam.h"
+#include "platform/engine.h"
 #include "platform/scene/world.h"
 #include "platform/ui/rect.h"
 #include "platform/ui/text_entry.h"
@@ -96,6 +97,22 @@ node* entry_under(web_studio& s, glm::vec2 picture) {
 void follow_text_focus(web_studio& s) {
     if (const text_entry* entry = s.app.ui_events().focused_entry()) show_text_field(s, entry->owner(), false);
     else s.canvas->stop_text_input();
+}
+
+// What a copy or cut on the page puts on the clipboard: the focused entry's selection, as the
+// window's Ctrl+C and Ctrl+X take it. The browser asks within its event, so the keys queued before
+// it (Ctrl+A, Shift+arrows in the same moment) are delivered now, in order, with the copy last; a cut
+// then deletes the selection as one step of the entry's undo.
+std::string copy_selection(web_studio& s, bool cut) {
+    ui_event_system& ui = s.app.ui_events();
+    if (!ui.wants_text_input()) return {};
+    std::string copied;
+    clipboard_service& clipboard = s.app.services().clipboard;
+    clipboard.set = [&copied](const std::string& text) { copied = text; };
+    ui.edit(cut ? ui_event_system::edit_key::cut : ui_event_system::edit_key::copy);
+    ui.deliver();
+    clipboard.set = {};
+    return copied;
 }
 
 void translate(web_studio& s, const web_canvas::input_event& e) {
@@ -212,6 +229,7 @@ int start(command_line cl) {
     }
     s->downloads = std::make_unique<download_folder>(s->app.services().folders.photos, s->app.log());
     s->canvas->set_input_handler([s](const web_canvas::input_event& e) { translate(*s, e); });
+    s->canvas->set_copy_handler([s](bool cut) { return copy_selection(*s, cut); });
     studio_view* const drawn_by = s->view.get();
     s->app.frame();  // start-up: the hub starts and restores the autosave
     if (s->app.options().script) {

@@ -122,6 +122,7 @@ EM_BOOL on_blur(int, const EmscriptenFocusEvent* e, void* user) {
 // (EM_JS names its parameters from their text: function pointers go by a type name.)
 using text_callback = void (*)(void*, const char*);
 using erase_callback = void (*)(void*);
+using copy_callback = const char* (*)(void*, int);
 
 void on_field_text(void* user, const char* utf8) {
     web_canvas::input_event ev;
@@ -129,6 +130,8 @@ void on_field_text(void* user, const char* utf8) {
     ev.key = utf8;
     static_cast<web_canvas*>(user)->emit(ev);
 }
+
+const char* on_field_copy(void* user, int cut) { return static_cast<web_canvas*>(user)->copy_for_page(cut != 0); }
 
 void on_field_erase(void* user) {
     web_canvas::input_event ev;
@@ -144,7 +147,10 @@ void on_field_erase(void* user) {
 // composition its input events carry the unfinished text and are left alone; a composition that is
 // cancelled ends empty and sends nothing. Browsers differ in whether an input event follows
 // compositionend, so both send, and the emptied field makes the second send nothing.
-EM_JS(int, web_text_field_attach, (const char* selector, void* canvas, text_callback on_text, erase_callback on_erase), {
+// Copy and cut take the studio entry's selection, not the (empty) field's. Chromium runs them with
+// nothing selected in the field; WebKit only once beforecopy and beforecut are cancelled.
+EM_JS(int, web_text_field_attach, (const char* selector, void* canvas, text_callback on_text, erase_callback on_erase,
+                                   copy_callback on_copy), {
     const field = document.querySelector(UTF8ToString(selector));
     if (!field) return 0;
     let composing = false;
@@ -157,6 +163,13 @@ EM_JS(int, web_text_field_attach, (const char* selector, void* canvas, text_call
         stringToUTF8(text, p, n);
         try { wasmTable.get(on_text)(canvas, p); } finally { _free(p); }
     };
+    // A composition in progress is the field's own text: the browser copies and cuts it as usual.
+    const clip = (e, cut) => {
+        if (composing) return;
+        e.preventDefault();
+        const text = UTF8ToString(wasmTable.get(on_copy)(canvas, cut));
+        if (text) e.clipboardData.setData("text/plain", text);
+    };
     const listeners = {
         compositionstart: () => { composing = true; field.classList.add("composing"); },
         compositionend: () => { composing = false; field.classList.remove("composing"); send(); },
@@ -168,6 +181,10 @@ EM_JS(int, web_text_field_attach, (const char* selector, void* canvas, text_call
             e.preventDefault();
             wasmTable.get(on_erase)(canvas);
         },
+        beforecopy: (e) => { if (!composing) e.preventDefault(); },
+        beforecut: (e) => { if (!composing) e.preventDefault(); },
+        copy: (e) => clip(e, 0),
+        cut: (e) => clip(e, 1),
     };
     for (const type in listeners) field.addEventListener(type, listeners[type]);
     field.lumettaListeners = listeners;
@@ -238,7 +255,7 @@ std::unique_ptr<web_canvas> web_canvas::create(engine_log& log, const std::strin
     emscripten_webgl_enable_extension(ctx, "EXT_color_buffer_float");
     emscripten_webgl_enable_extension(ctx, "EXT_color_buffer_half_float");
     emscripten_webgl_enable_extension(ctx, "OES_texture_float_linear");
-    if (!web_text_field_attach(text_field.c_str(), c.get(), on_field_text, on_field_erase)) {
+    if (!web_text_field_attach(text_field.c_str(), c.get(), on_field_text, on_field_erase, on_field_copy)) {
         error = "the page has no text field " + text_field + " to type into";
         log.error("web_canvas: " + error);
         return nullptr;

@@ -71,6 +71,16 @@ public:
     void emit(const input_event& e) const {
         if (m_handler) m_handler(e);
     }
+    // A copy or cut on the page's text field (Ctrl+C, Ctrl+X, the browser's menu): the handler gives
+    // the UTF-8 text that goes on the clipboard, empty for nothing (and the clipboard is left as it
+    // was). It is asked within the browser's copy or cut event, the one moment a page may write the
+    // clipboard without asking for permission, so it must answer at once.
+    void set_copy_handler(std::function<std::string(bool cut)> handler) { m_copy_handler = std::move(handler); }
+    // The answer stays here until the next copy, for the page to read out of the module's memory.
+    const char* copy_for_page(bool cut) {
+        m_copied = m_copy_handler ? m_copy_handler(cut) : std::string();
+        return m_copied.c_str();
+    }
     // Touches are tracked here so that the first finger drives the pointer and later ones only count.
     std::optional<int> m_finger;
     bool m_mouse_down = false;
@@ -85,6 +95,8 @@ private:
     glm::ivec2 m_drawable{0};
     glm::vec2 m_css_size{0.0f};
     std::function<void(const input_event&)> m_handler;
+    std::function<std::string(bool cut)> m_copy_handler;
+    std::string m_copied;
 };
 
 }  // namespace lumetta
