@@ -222,6 +222,7 @@ struct renderer::impl {
     color_target photo_out;
     glm::ivec2 photo_size{0};
     void forget_photo_targets();
+    void forget_targets_of(glm::ivec2 size);  // the scene and effect targets of one picture size
     GLuint scene_ubo = 0;
     GLuint plain_sampler = 0;  // bilinear without mipmaps
     scene_block block{};
@@ -379,9 +380,13 @@ hdr_target& renderer::impl::hdr_for(glm::ivec2 size) {
 void renderer::impl::forget_photo_targets() {
     photo_out.release();
     if (photo_size == screen.size()) return;  // the live view's own, drawn every frame
-    post.forget_size(photo_size);
+    forget_targets_of(photo_size);
+}
+
+void renderer::impl::forget_targets_of(glm::ivec2 size) {
+    post.forget_size(size);
     for (sized_hdr& h : hdr_pool)
-        if (h.target.size() == photo_size) h.target.release();
+        if (h.target.size() == size) h.target.release();
 }
 
 void renderer::impl::release() {
@@ -706,12 +711,14 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
         const draw_item* const* band_end = first + visible.size();
         if (banded) {
             const frustum rows(band_clip(hdr.band_rows(band), rect.w) * view_proj);
+            const auto keep_reaching = [&](const draw_item* const* from, const draw_item* const* to) {
+                for (const draw_item* const* it = from; it != to; ++it)
+                    if (rows.intersects((*it)->bounds)) band_visible.push_back(*it);
+            };
             band_visible.clear();
-            for (const draw_item* const* it = first; it != split; ++it)
-                if (rows.intersects((*it)->bounds)) band_visible.push_back(*it);
+            keep_reaching(first, split);
             const std::size_t opaque = band_visible.size();
-            for (const draw_item* const* it = split; it != band_end; ++it)
-                if (rows.intersects((*it)->bounds)) band_visible.push_back(*it);
+            keep_reaching(split, band_end);
             band_first = band_visible.data();
             band_split = band_first + opaque;
             band_end = band_first + band_visible.size();
@@ -902,9 +909,7 @@ void renderer::impl::warm_photo_programs(camera& cam) {
         stats.draws_last_frame = draws;
         stats.shadow_free_rects_last_frame = free_rects;
         glFinish();
-        post.forget_size(size);
-        for (sized_hdr& h : hdr_pool)
-            if (h.target.size() == size) h.target.release();
+        forget_targets_of(size);
     }
     tiny.release();
     warm_samples = 1;
