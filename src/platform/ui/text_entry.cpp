@@ -279,25 +279,16 @@ void text_entry::settle() {
     m_run_end = caret();
 }
 
-bool text_entry::undo() {
-    if (text() != m_after) forget_history();
-    if (m_undo.empty()) return false;
-    m_redo.push_back({text(), caret(), anchor()});
-    snapshot s = std::move(m_undo.back());
-    m_undo.pop_back();
-    buffer() = std::move(s.text);
-    select(s.anchor, s.caret);
-    m_typing_run = false;
-    m_after = text();
-    return true;
-}
+bool text_entry::undo() { return step_history(m_undo, m_redo); }
 
-bool text_entry::redo() {
+bool text_entry::redo() { return step_history(m_redo, m_undo); }
+
+bool text_entry::step_history(std::vector<snapshot>& from, std::vector<snapshot>& to) {
     if (text() != m_after) forget_history();
-    if (m_redo.empty()) return false;
-    m_undo.push_back({text(), caret(), anchor()});
-    snapshot s = std::move(m_redo.back());
-    m_redo.pop_back();
+    if (from.empty()) return false;
+    to.push_back({text(), caret(), anchor()});
+    snapshot s = std::move(from.back());
+    from.pop_back();
     buffer() = std::move(s.text);
     select(s.anchor, s.caret);
     m_typing_run = false;

@@ -126,6 +126,8 @@ private:
     void remember(bool typing);
     void settle();
     void forget_history();
+    // Undo and redo: the text goes back to `from`'s last snapshot, the current one onto `to`.
+    bool step_history(std::vector<snapshot>& from, std::vector<snapshot>& to);
     std::vector<snapshot> m_undo, m_redo;
     std::string m_after;  // the text as the last change (or undo) left it
     bool m_typing_run = false;
