@@ -4,7 +4,8 @@
 //
 //   studio_frame        a step and a rendered frame with the interface (1333 x 600)
 //   studio_scene_frame  the same without the interface (the scene as a photo frames it)
-//                       both also count the shadow views and skinned parts drawn again a frame
+//                       both also count the shadow views (and their texels) and skinned parts
+//                       drawn again a frame, and the directional shadow maps fitted again
 //   first_frame         start-up to the first rendered frame, in a fresh process-like studio
 //                       (the GL context and shaders are new each time), each a later start of
 //                       the same user (same data folder); first_start_ms is the user's first
@@ -39,6 +40,10 @@ void run_frames(benchmark::State& state, bool scene_only) {
     const render_stats after = s.view().scene_renderer().stats();
     state.counters["shadow_passes/frame"] = benchmark::Counter(
         static_cast<double>(after.shadow_passes - before.shadow_passes), benchmark::Counter::kAvgIterations);
+    state.counters["shadow_kilotexels/frame"] = benchmark::Counter(
+        static_cast<double>(after.shadow_texels - before.shadow_texels) / 1000.0, benchmark::Counter::kAvgIterations);
+    state.counters["shadow_fits/frame"] = benchmark::Counter(
+        static_cast<double>(after.shadow_fits - before.shadow_fits), benchmark::Counter::kAvgIterations);
     state.counters["skinning/frame"] = benchmark::Counter(
         static_cast<double>(after.skinning_passes - before.skinning_passes), benchmark::Counter::kAvgIterations);
     state.counters["shadow_free_rects"] = after.shadow_free_rects_last_frame;

@@ -4,7 +4,11 @@
 //                                    five, a strong wide bloom (bloom_strong, where a change to
 //                                    the bloom passes shows) and a wide-open lens (depth_strong,
 //                                    where the depth of field's disc shows), after a fixed run of
-//                                    idle frames, as DIR/<case>.png
+//                                    idle frames, as DIR/<case>.png; and the studio's shipped
+//                                    scene (its paper wall under two soft shadows) after a run of
+//                                    breathing frames (studio_breathing) and with the figure
+//                                    dragged across a centimetre a frame (studio_dragged), where
+//                                    the shadow maps drawn frames before show
 //   look_frames compare OLD NEW OUT  for every PNG in OLD that NEW has too: the largest and mean
 //                                    channel difference and the share of pixels off by more than
 //                                    2/255, and OUT/<case>.png, the difference scaled x8 (black:
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "bench_scene.h"
+#include "bench_studio.h"
 #include "platform/files.h"
 #include "platform/png_writer.h"
 
@@ -30,6 +35,41 @@ const std::vector<std::pair<std::string, unsigned>> cases = {
     {"white", fx_white}, {"vignette", fx_vignette}, {"all_effects", fx_all}, {"bloom_strong", fx_strong_bloom},
     {"depth_strong", fx_strong_depth},
 };
+
+// The group of the studio's figures: what holds its skinned parts, under the set's top node.
+node* studio_figure(world& w) {
+    skinned_mesh* part = w.root().get_in_children<skinned_mesh>();
+    node* n = part ? &part->owner() : nullptr;
+    while (n && n->parent() && n->parent()->parent() && n->parent()->parent() != &w.root()) n = n->parent();
+    return n;
+}
+
+int write_studio_frames(const std::filesystem::path& dir) {
+    for (const bool drag : {false, true}) {
+        const std::string name = drag ? "studio_dragged" : "studio_breathing";
+        bench_studio s;
+        if (!s.start(true)) {
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), s.error().c_str());
+            return 1;
+        }
+        node* figure = drag ? studio_figure(s.app().scene()) : nullptr;
+        if (drag && !figure) {
+            std::fprintf(stderr, "%s: the studio has no figure\n", name.c_str());
+            return 1;
+        }
+        for (int i = 0; i < 40; ++i) {
+            if (figure) figure->set_local_position(figure->local_position() + glm::vec3(0.01f, 0.0f, 0.0f));
+            s.frame(true);
+        }
+        std::string error;
+        if (!s.view().scene_renderer().capture_png(dir / (name + ".png"), error)) {
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+            return 1;
+        }
+        std::printf("%s\n", (dir / (name + ".png")).c_str());
+    }
+    return 0;
+}
 
 int write_frames(const std::filesystem::path& dir) {
     std::filesystem::create_directories(dir);
@@ -48,7 +88,7 @@ int write_frames(const std::filesystem::path& dir) {
         }
         std::printf("%s\n", (dir / (name + ".png")).c_str());
     }
-    return 0;
+    return write_studio_frames(dir);
 }
 
 int compare_frames(const std::filesystem::path& old_dir, const std::filesystem::path& new_dir,

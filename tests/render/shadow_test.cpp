@@ -235,6 +235,98 @@ TEST_F(shadow_test, a_moved_caster_redraws_only_the_texels_it_can_cover_and_shad
     }
 }
 
+// A sun over a floor and three boxes side by side; the map is fitted across the outer two.
+class directional_fit_test : public shadow_test {
+protected:
+    struct stage_nodes {
+        node* left = nullptr;
+        node* middle = nullptr;
+        light* sun = nullptr;
+    };
+    stage_nodes stage() {
+        camera& cam = add_camera({0, 3, -4});
+        look_at(cam.owner(), {0, 0, 0});
+        add_mesh(make_floor(12, 12), {0, 0, 0});
+        stage_nodes out;
+        out.sun = &add_light_at(light_type::directional, {0, 5, 2}, {0, 0, 0}, 1.0f);
+        out.sun->shadows = shadow_mode::soft;
+        out.left = &add_mesh(make_box({0.3f, 1.5f, 0.3f}), {-0.8f, 0.75f, 0}).owner();
+        out.middle = &add_mesh(make_box({0.3f, 0.6f, 0.3f}), {0, 0.3f, 0}).owner();
+        add_mesh(make_box({0.3f, 1.5f, 0.3f}), {0.8f, 0.75f, 0});
+        return out;
+    }
+    // The frame a new renderer draws of the scene as it stands: every map fitted afresh, drawn whole.
+    std::vector<std::uint8_t> fresh_frame() {
+        gpu.reset();
+        std::string error;
+        gpu = renderer::create(log, error);
+        EXPECT_TRUE(gpu) << error;
+        if (!gpu) return {};
+        render();
+        return pixels;
+    }
+};
+
+TEST_F(directional_fit_test, a_breathing_caster_keeps_the_fit_and_redraws_only_its_part_as_a_full_redraw_would) {
+    const stage_nodes n = stage();
+    render();
+    const render_stats first = gpu->stats();
+    // An outer box grows by a millimetre: the casters' bounds move, the map stays.
+    n.left->set_local_scale({1.002f, 1.001f, 1.002f});
+    render();
+    render_stats now = gpu->stats();
+    EXPECT_EQ(now.shadow_fits, first.shadow_fits) << "the map keeps its fit, hence its matrix";
+    EXPECT_EQ(now.shadow_passes, first.shadow_passes + 1);
+    EXPECT_LT(now.shadow_texels - first.shadow_texels, 1024u * 1024u / 2u) << "only the box's part is drawn";
+
+    // Then the middle one, inside the outer two: a fresh fit is this fit, drawn whole.
+    n.middle->set_local_scale({1.003f, 1.002f, 1.003f});
+    render();
+    const render_stats later = gpu->stats();
+    EXPECT_EQ(later.shadow_fits, first.shadow_fits);
+    EXPECT_GT(later.shadow_texels, now.shadow_texels);
+    EXPECT_LT(later.shadow_texels - now.shadow_texels, 1024u * 1024u / 4u);
+    n.left->set_local_scale({1, 1, 1});  // back to where the map was fitted, so that a fresh fit is the same
+    render();
+    const std::vector<std::uint8_t> in_part = pixels;
+    EXPECT_EQ(in_part, fresh_frame()) << "the parts redrawn are what a full redraw at the same fit gives";
+}
+
+TEST_F(directional_fit_test, the_map_is_fitted_again_when_a_caster_leaves_it_the_light_turns_or_the_casters_shrink_far) {
+    struct row {
+        const char* what;
+        void (*change)(stage_nodes&);
+        bool refits;
+    };
+    const row rows[] = {
+        {"a caster walks off", [](stage_nodes& n) { n.left->set_local_position({-1.6f, 0.75f, 0.3f}); }, true},
+        {"a caster steps a centimetre", [](stage_nodes& n) { n.left->set_local_position({-0.81f, 0.75f, 0}); }, false},
+        {"the light turns", [](stage_nodes& n) { look_at(n.sun->owner(), {0.3f, 0, 0}); }, true},
+        {"the casters shrink far",
+         [](stage_nodes& n) {
+             n.left->set_local_position({-0.4f, 0.75f, 0});
+             n.left->set_local_scale({1, 0.5f, 1});
+         },
+         true},
+        {"the casters shrink a little", [](stage_nodes& n) { n.left->set_local_scale({1, 0.95f, 1}); }, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        scene = std::make_unique<world>(log);
+        scene->ambient_color = glm::vec4(0, 0, 0, 1);
+        stage_nodes n = stage();
+        render();
+        const std::uint64_t fits = gpu->stats().shadow_fits;
+        r.change(n);
+        render();
+        EXPECT_EQ(gpu->stats().shadow_fits, fits + (r.refits ? 1u : 0u));
+        if (r.refits) {
+            const std::vector<std::uint8_t> refitted = pixels;
+            EXPECT_EQ(refitted, fresh_frame()) << "the shadow is the one a new fit gives";
+        }
+    }
+}
+
 TEST_F(shadow_test, the_shadow_atlas_is_made_with_the_first_light_that_casts) {
     spot_scene(shadow_mode::none, 1.0f);
     light& spot = *scene->root().child(2)->get<light>();

@@ -1002,6 +1002,7 @@ render_stats renderer::stats() const {
     render_stats r = m_impl->stats;
     r.shadow_passes = m_impl->shadows.passes_drawn();
     r.shadow_texels = m_impl->shadows.texels_drawn();
+    r.shadow_fits = m_impl->shadows.directional_fits();
     const glm::ivec2 atlas = m_impl->shadows.atlas_size();
     r.shadow_atlas_texels = static_cast<std::uint64_t>(atlas.x) * static_cast<std::uint64_t>(atlas.y);
     r.skinning_passes = m_impl->skins.skinning_passes();

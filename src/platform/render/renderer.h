@@ -26,6 +26,7 @@ struct render_stats {
     std::uint64_t frames = 0;
     std::uint64_t shadow_passes = 0;   // shadow views (tiles or cube faces) drawn, since creation
     std::uint64_t shadow_texels = 0;   // texels of them drawn (a view redrawn in part: its part)
+    std::uint64_t shadow_fits = 0;     // directional shadow maps fitted to their casters, since creation
     std::uint64_t shadow_atlas_texels = 0;  // the shadow atlas's size now (0 until a light casts)
     std::uint64_t skinning_passes = 0; // skinned parts re-skinned, since creation
     std::uint64_t morph_blends = 0;    // skinned parts whose blend shapes were re-added, since creation

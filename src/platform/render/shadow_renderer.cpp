@@ -34,6 +34,39 @@ const face cube_faces[6] = {
 
 float spot_near(float range) { return std::clamp(range * 0.005f, 0.02f, 0.2f); }
 
+// A directional map is kept while its casters stay inside it, so that a breathing pose (a few
+// millimetres) neither moves the shadow matrix nor redraws more than the parts that moved; it is
+// fitted again once they leave it or fill less than this share of its width either way across.
+constexpr float directional_keep_fill = 0.85f;
+// Widths across come in steps of 2^(1/16) (4.4 %) and the map's corner on whole texels of its
+// width, so that a figure dragged about keeps its shadow's texels where they were between refits.
+constexpr float directional_width_steps = 16.0f;
+
+// The light's view depends on its direction only: the fit is a window in it, which can then be
+// snapped to its texels.
+glm::mat4 directional_view(const glm::vec3& direction) {
+    return gl_view_from_scene(scene_look_to(glm::vec3(0.0f), direction, {0, 1, 0}));
+}
+
+struct directional_extent {
+    aabb across, depth;          // in the light's view: the casters fitted across, and all of them
+    glm::vec2 wanted{0.0f};      // the width each way across that holds them with pad and margin
+    float pad = 0.0f;            // guard band for the soft filter
+    float margin = 0.0f;         // room for the casters to move in before the map is fitted again
+};
+
+directional_extent measure_directional(const glm::mat4& view, const aabb& across, const aabb& all) {
+    directional_extent e;
+    e.across = transform_bounds(view, across);
+    e.depth = transform_bounds(view, all);
+    const glm::vec2 size = glm::vec2(e.across.max - e.across.min);
+    const float extent = std::max(size.x, size.y);
+    e.pad = extent * 0.03f + 0.02f;
+    e.margin = extent * 0.02f + 0.01f;
+    e.wanted = size + 2.0f * (e.pad + e.margin);
+    return e;
+}
+
 bool same_matrix(const glm::mat4& a, const glm::mat4& b) {
     for (int c = 0; c < 4; ++c)
         if (a[c] != b[c]) return false;
@@ -306,9 +339,9 @@ void shadow_renderer::redraw_light(const shadow_light& in, const std::vector<pla
     for (std::size_t t = 0; !light_changed && t < placed.size(); ++t)
         light_changed = placed[t].unit_x != s.tiles[t].unit_x || placed[t].unit_y != s.tiles[t].unit_y ||
                         placed[t].units != s.tiles[t].units;
-    // Its map covers every caster: any change anywhere is in a directional light's reach.
-    if (l.type == light_type::directional)
-        light_changed = light_changed || !m_changed_regions.empty() || !(bounds.all == s.fitted);
+    // Its map covers every caster: it is fitted again when they no longer fit it, else redrawn
+    // in part like the others.
+    if (l.type == light_type::directional) light_changed = light_changed || !directional_fit_holds(in, bounds, s);
     aabb reach;
     if (l.type != light_type::directional) {
         reach.add(in.position - glm::vec3(range));
@@ -323,7 +356,6 @@ void shadow_renderer::redraw_light(const shadow_light& in, const std::vector<pla
         s.unit_px = unit_px;
         s.world = in.world;
         s.tiles = placed;
-        s.fitted = bounds.all;
         fit_views(in, bounds, s);
         bind_for_drawing();
         for (std::size_t t = 0; t < s.views.size(); ++t) draw_view(s.views[t], s.tiles[t], unit_px, casters, reach_box);
@@ -338,7 +370,7 @@ void shadow_renderer::redraw_light(const shadow_light& in, const std::vector<pla
         bool stale = false, whole = false;
         glm::ivec4 dirty(size, size, 0, 0);
         for (const aabb& r : m_changed_regions) {
-            if (!r.intersects_sphere(in.position, range) || !view.intersects(r)) continue;
+            if ((reach_box && !r.intersects_sphere(in.position, range)) || !view.intersects(r)) continue;
             stale = true;
             glm::ivec4 covers;
             if (!tile_rect_of(s.views[t], r, size, covers)) {
@@ -374,25 +406,33 @@ void shadow_renderer::fit_views(const shadow_light& in, const caster_bounds& bou
         slot.texel_scale = 2.0f * std::tan(glm::radians(fov * 0.5f)) / static_cast<float>(tile_px);
         slot.soft_radius_texels = soft_radius_big * tile_px / 1024.0f;
     } else {
-        // One orthographic map fitted around every caster, seen along the light.
+        // One orthographic map fitted around every caster, seen along the light, with room for
+        // them to move a little.
         glm::mat4 view(1.0f);
         glm::mat4 proj(1.0f);
         float extent = 1.0f;
+        s.hold = aabb{};
+        s.span = glm::vec2(0.0f);
         if (!bounds.all.empty()) {
-            const aabb& across = bounds.solid.empty() ? bounds.all : bounds.solid;
-            const glm::vec3 c = across.center();
-            const float radius = std::max(glm::length(bounds.all.extent()), 1e-3f);
-            view = gl_view_from_scene(scene_look_to(c - in.direction * radius * 2.0f, in.direction, {0, 1, 0}));
-            const aabb fit = transform_bounds(view, across);
-            const aabb depth = transform_bounds(view, bounds.all);
-            const glm::vec3 size = fit.max - fit.min;
-            extent = std::max(size.x, size.y);
-            const float pad = extent * 0.03f + 0.02f;
+            view = directional_view(in.direction);
+            const directional_extent e =
+                measure_directional(view, bounds.solid.empty() ? bounds.all : bounds.solid, bounds.all);
+            glm::vec2 lo(0.0f);
+            for (int a = 0; a < 2; ++a) {
+                const float width =
+                    std::exp2(std::ceil(std::log2(e.wanted[a]) * directional_width_steps) / directional_width_steps);
+                const float texel = width / static_cast<float>(tile_px);
+                lo[a] = std::floor((e.across.center()[a] - 0.5f * width) / texel) * texel;
+                s.span[a] = width;
+            }
+            const float along = e.pad + e.margin;
+            s.hold.min = glm::vec3(lo + e.pad, e.depth.min.z - e.margin);
+            s.hold.max = glm::vec3(lo + s.span - e.pad, e.depth.max.z + e.margin);
             // GL view space looks down -z: near and far are distances, i.e. -z.
-            proj = glm::ortho(fit.min.x - pad, fit.max.x + pad, fit.min.y - pad, fit.max.y + pad, -depth.max.z - pad,
-                              -depth.min.z + pad);
-            extent += 2.0f * pad;
+            proj = glm::ortho(lo.x, lo.x + s.span.x, lo.y, lo.y + s.span.y, -e.depth.max.z - along, -e.depth.min.z + along);
+            extent = std::max(s.span.x, s.span.y);
         }
+        ++m_directional_fits;
         s.views.push_back(proj * view);
         slot.ortho = true;
         slot.texel_scale = extent / static_cast<float>(tile_px);
@@ -400,6 +440,16 @@ void shadow_renderer::fit_views(const shadow_light& in, const caster_bounds& bou
         slot.soft_radius_texels = std::clamp(0.015f / std::max(slot.texel_scale, 1e-6f), 1.5f, 5.0f);
     }
     s.slot = slot;
+}
+
+bool shadow_renderer::directional_fit_holds(const shadow_light& in, const caster_bounds& bounds,
+                                            const light_state& s) const {
+    if (bounds.all.empty() || s.hold.empty()) return bounds.all.empty() && s.hold.empty() && !s.views.empty();
+    const directional_extent e = measure_directional(directional_view(in.direction),
+                                                     bounds.solid.empty() ? bounds.all : bounds.solid, bounds.all);
+    const glm::vec3 lo(glm::vec2(e.across.min), e.depth.min.z), hi(glm::vec2(e.across.max), e.depth.max.z);
+    return glm::all(glm::greaterThanEqual(lo, s.hold.min)) && glm::all(glm::lessThanEqual(hi, s.hold.max)) &&
+           glm::all(glm::greaterThanEqual(e.wanted, directional_keep_fill * s.span));
 }
 
 light_shadow_slot shadow_renderer::fill_views(const light_state& s, int unit_px, glm::vec2 atlas_px, scene_block& block,

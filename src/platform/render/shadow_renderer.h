@@ -67,6 +67,8 @@ public:
     std::uint64_t passes_drawn() const { return m_passes; }
     // Texels cleared and drawn again since creation: a view redrawn in part counts only its part.
     std::uint64_t texels_drawn() const { return m_texels; }
+    // Directional maps fitted to their casters since creation (a kept fit keeps its matrix).
+    std::uint64_t directional_fits() const { return m_directional_fits; }
     void release();
 
 private:
@@ -79,7 +81,10 @@ private:
         float range = -1.0f, spot_angle = -1.0f;
         std::vector<placement> tiles;
         int unit_px = 0;
-        aabb fitted;  // directional: the caster bounds it was fitted to
+        // Directional: the box in its view (x, y across, z along the light) that the casters
+        // must stay in for the map to be kept, and the map's width across each way.
+        aabb hold;
+        glm::vec2 span{0.0f};
         std::vector<glm::mat4> views;  // GL clip from world, per tile
         light_shadow_slot slot;
         bool seen = false;
@@ -102,6 +107,9 @@ private:
     // Draws the light's views again when it changed, else only those that see a changed region.
     void redraw_light(const shadow_light& in, const std::vector<placement>& placed, int unit_px,
                       const caster_bounds& bounds, const std::vector<shadow_caster>& casters, light_state& s);
+    // Whether a directional light's map, as fitted, still holds every caster without wasting
+    // much of its resolution.
+    bool directional_fit_holds(const shadow_light& in, const caster_bounds& bounds, const light_state& s) const;
     // The light's view matrices and filter sizes for its current tiles.
     void fit_views(const shadow_light& in, const caster_bounds& bounds, light_state& s);
     // Writes the light's per-view matrices into the block from next_view on; answers its slot.
@@ -125,6 +133,7 @@ private:
     std::vector<aabb> m_changed_regions;
     std::uint64_t m_passes = 0;
     std::uint64_t m_texels = 0;
+    std::uint64_t m_directional_fits = 0;
     int m_cull_state = 0;
     bool m_warned_capacity = false;
     bool m_bound = false;  // this update has set up the depth pass
