@@ -241,6 +241,7 @@ protected:
     struct stage_nodes {
         node* left = nullptr;
         node* middle = nullptr;
+        node* right = nullptr;
         light* sun = nullptr;
     };
     stage_nodes stage() {
@@ -252,7 +253,7 @@ protected:
         out.sun->shadows = shadow_mode::soft;
         out.left = &add_mesh(make_box({0.3f, 1.5f, 0.3f}), {-0.8f, 0.75f, 0}).owner();
         out.middle = &add_mesh(make_box({0.3f, 0.6f, 0.3f}), {0, 0.3f, 0}).owner();
-        add_mesh(make_box({0.3f, 1.5f, 0.3f}), {0.8f, 0.75f, 0});
+        out.right = &add_mesh(make_box({0.3f, 1.5f, 0.3f}), {0.8f, 0.75f, 0}).owner();
         return out;
     }
     // The frame a new renderer draws of the scene as it stands: every map fitted afresh, drawn whole.
@@ -279,14 +280,21 @@ TEST_F(directional_fit_test, a_breathing_caster_keeps_the_fit_and_redraws_only_i
     EXPECT_EQ(now.shadow_passes, first.shadow_passes + 1);
     EXPECT_LT(now.shadow_texels - first.shadow_texels, 1024u * 1024u / 2u) << "only the box's part is drawn";
 
-    // Then the middle one, inside the outer two: a fresh fit is this fit, drawn whole.
+    // Then the middle one, inside the outer two, and the outer ones back to where the map was
+    // fitted, at opposite ends of it: a part each, not the span between them.
     n.middle->set_local_scale({1.003f, 1.002f, 1.003f});
     render();
     const render_stats later = gpu->stats();
     EXPECT_EQ(later.shadow_fits, first.shadow_fits);
     EXPECT_GT(later.shadow_texels, now.shadow_texels);
     EXPECT_LT(later.shadow_texels - now.shadow_texels, 1024u * 1024u / 4u);
-    n.left->set_local_scale({1, 1, 1});  // back to where the map was fitted, so that a fresh fit is the same
+    n.left->set_local_scale({1, 1, 1});
+    n.right->set_local_scale({1.002f, 1.001f, 1.002f});
+    render();
+    const render_stats apart = gpu->stats();
+    EXPECT_EQ(apart.shadow_fits, first.shadow_fits);
+    EXPECT_LT(apart.shadow_texels - later.shadow_texels, 1024u * 1024u / 3u);
+    n.right->set_local_scale({1, 1, 1});
     render();
     const std::vector<std::uint8_t> in_part = pixels;
     EXPECT_EQ(in_part, fresh_frame()) << "the parts redrawn are what a full redraw at the same fit gives";

@@ -139,20 +139,51 @@ bool tile_rect_of(const glm::mat4& clip_from_world, const aabb& b, int size, glm
     out = glm::ivec4(glm::clamp(glm::ivec2(from), 0, size), glm::clamp(glm::ivec2(to), 0, size));
     return true;
 }
+
+// Adds `r` to the rectangles to redraw, joined with any it overlaps or lies close to: each one
+// drawn apart draws its casters again, so two are kept apart only when that saves more texels
+// than a small view's worth.
+void add_dirty_rect(std::vector<glm::ivec4>& rects, glm::ivec4 r) {
+    constexpr long long apart_cost_texels = 64 * 64;
+    auto area = [](const glm::ivec4& a) {
+        return static_cast<long long>(std::max(a.z - a.x, 0)) * static_cast<long long>(std::max(a.w - a.y, 0));
+    };
+    for (std::size_t i = 0; i < rects.size();) {
+        const glm::ivec4& o = rects[i];
+        const glm::ivec4 joined(std::min(o.x, r.x), std::min(o.y, r.y), std::max(o.z, r.z), std::max(o.w, r.w));
+        if (area(joined) <= area(o) + area(r) + apart_cost_texels) {
+            r = joined;
+            rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(i));
+            i = 0;  // the larger rectangle may now reach others
+        } else {
+            ++i;
+        }
+    }
+    rects.push_back(r);
+}
 }  // namespace
 
 void shadow_renderer::draw_view(const glm::mat4& clip_from_world, const placement& tile, int unit_px,
                                 const std::vector<shadow_caster>& casters, const aabb* reach_box,
-                                const glm::ivec4* part) {
+                                const std::vector<glm::ivec4>* parts) {
     const int px = tile.unit_x * unit_px, py = tile.unit_y * unit_px, size = tile.units * unit_px;
-    const glm::ivec4 whole(0, 0, size, size);
-    const glm::ivec4 r = part ? *part : whole;
-    if (r.z <= r.x || r.w <= r.y) return;
+    const std::vector<glm::ivec4> whole{glm::ivec4(0, 0, size, size)};
     glViewport(px, py, size, size);
-    glScissor(px + r.x, py + r.y, r.z - r.x, r.w - r.y);
-    glClear(GL_DEPTH_BUFFER_BIT);
     glUniformMatrix4fv(m_u_view_proj, 1, GL_FALSE, &clip_from_world[0][0]);
     const frustum view(clip_from_world);
+    for (const glm::ivec4& r : parts ? *parts : whole) {
+        if (r.z <= r.x || r.w <= r.y) continue;
+        glScissor(px + r.x, py + r.y, r.z - r.x, r.w - r.y);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        draw_casters(view, clip_from_world, size, casters, reach_box, parts ? &r : nullptr);
+        m_texels += static_cast<std::uint64_t>(r.z - r.x) * static_cast<std::uint64_t>(r.w - r.y);
+    }
+    ++m_passes;
+}
+
+void shadow_renderer::draw_casters(const frustum& view, const glm::mat4& clip_from_world, int size,
+                                   const std::vector<shadow_caster>& casters, const aabb* reach_box,
+                                   const glm::ivec4* part) {
     for (const shadow_caster& c : casters) {
         if (reach_box && !reach_box->empty() && !(c.bounds.max.x >= reach_box->min.x && c.bounds.min.x <= reach_box->max.x &&
                                                   c.bounds.max.y >= reach_box->min.y && c.bounds.min.y <= reach_box->max.y &&
@@ -161,7 +192,7 @@ void shadow_renderer::draw_view(const glm::mat4& clip_from_world, const placemen
         if (!view.intersects(c.bounds)) continue;
         glm::ivec4 covers;
         if (part && tile_rect_of(clip_from_world, c.bounds, size, covers) &&
-            (covers.z <= r.x || covers.x >= r.z || covers.w <= r.y || covers.y >= r.w))
+            (covers.z <= part->x || covers.x >= part->z || covers.w <= part->y || covers.y >= part->w))
             continue;
         const int cull = c.double_sided ? 0 : c.mirrored ? 2 : 1;
         if (cull != m_cull_state) {
@@ -179,8 +210,6 @@ void shadow_renderer::draw_view(const glm::mat4& clip_from_world, const placemen
         glBindVertexArray(c.vao);
         glDrawElements(GL_TRIANGLES, c.index_count, GL_UNSIGNED_INT, nullptr);
     }
-    ++m_passes;
-    m_texels += static_cast<std::uint64_t>(r.z - r.x) * static_cast<std::uint64_t>(r.w - r.y);
 }
 
 void shadow_renderer::update(const std::vector<shadow_light>& lights, const std::vector<shadow_caster>& casters,
@@ -368,7 +397,7 @@ void shadow_renderer::redraw_light(const shadow_light& in, const std::vector<pla
     for (std::size_t t = 0; t < s.views.size(); ++t) {
         const frustum view(s.views[t]);
         bool stale = false, whole = false;
-        glm::ivec4 dirty(size, size, 0, 0);
+        m_dirty.clear();
         for (const aabb& r : m_changed_regions) {
             if ((reach_box && !r.intersects_sphere(in.position, range)) || !view.intersects(r)) continue;
             stale = true;
@@ -377,12 +406,11 @@ void shadow_renderer::redraw_light(const shadow_light& in, const std::vector<pla
                 whole = true;
                 break;
             }
-            dirty = glm::ivec4(glm::min(glm::ivec2(dirty), glm::ivec2(covers)),
-                               glm::max(glm::ivec2(dirty.z, dirty.w), glm::ivec2(covers.z, covers.w)));
+            add_dirty_rect(m_dirty, covers);
         }
         if (!stale) continue;
         bind_for_drawing();
-        draw_view(s.views[t], s.tiles[t], unit_px, casters, reach_box, whole ? nullptr : &dirty);
+        draw_view(s.views[t], s.tiles[t], unit_px, casters, reach_box, whole ? nullptr : &m_dirty);
     }
 }
 

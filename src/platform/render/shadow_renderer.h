@@ -116,12 +116,15 @@ private:
     light_shadow_slot fill_views(const light_state& s, int unit_px, glm::vec2 atlas_px, scene_block& block,
                                  int& next_view) const;
     void bind_for_drawing();
+    // Draws the casters in the view that can cover `part` of its texels (none: any).
+    void draw_casters(const frustum& view, const glm::mat4& clip_from_world, int size,
+                      const std::vector<shadow_caster>& casters, const aabb* reach_box, const glm::ivec4* part);
     void ensure_atlas(glm::ivec2 size);
-    // Clears and draws the tile's texels in `part` (x0, y0, x1, y1 from the tile's corner; none:
-    // all of them), with only the casters that can cover them.
+    // Clears and draws the tile's texels in each of `parts` (x0, y0, x1, y1 from the tile's
+    // corner; none: all of them), with only the casters that can cover them.
     void draw_view(const glm::mat4& clip_from_world, const placement& tile, int unit_px,
                    const std::vector<shadow_caster>& casters, const aabb* reach_box,
-                   const glm::ivec4* part = nullptr);
+                   const std::vector<glm::ivec4>* parts = nullptr);
 
     engine_log* m_log = nullptr;
     std::unique_ptr<gl_program> m_depth;
@@ -131,6 +134,7 @@ private:
     std::unordered_map<std::uint64_t, light_state> m_lights;
     std::unordered_map<std::uint64_t, caster_state> m_casters;
     std::vector<aabb> m_changed_regions;
+    std::vector<glm::ivec4> m_dirty;  // the rectangles of a view to redraw, kept for its storage
     std::uint64_t m_passes = 0;
     std::uint64_t m_texels = 0;
     std::uint64_t m_directional_fits = 0;
