@@ -10,6 +10,7 @@
 #include "platform/engine_log.h"
 #include "platform/files.h"
 #include "platform/png_writer.h"
+#include "platform/render/band_pacing.h"
 #include "platform/render/blur_cache.h"
 #include "platform/color_math.h"
 #include "platform/render/gl_context.h"
@@ -220,6 +221,7 @@ struct renderer::impl {
     // A photo's picture-sized targets (its output, its scene target, the post chain's) stay for
     // the next photo of the same size: made again, they cost a tenth of the shutter's time.
     color_target photo_out;
+    band_pacing pacing;
     glm::ivec2 photo_size{0};
     void forget_photo_targets();
     void forget_targets_of(glm::ivec2 size);  // the scene and effect targets of one picture size
@@ -400,6 +402,7 @@ void renderer::impl::release() {
     screen.release();
     offscreen.release();
     photo_out.release();
+    pacing.release();
     if (scene_ubo) glDeleteBuffers(1, &scene_ubo);
     if (plain_sampler) glDeleteSamplers(1, &plain_sampler);
     scene_ubo = plain_sampler = 0;
@@ -752,9 +755,7 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
         glDisable(GL_CULL_FACE);
         glBindVertexArray(0);
         hdr.resolve(band);
-        // One band at a time: the rasteriser does not bin the next bands while it still draws
-        // this one (on two cores a photo is no slower for it; measured a little faster).
-        if (hdr.band_count() > 1) glFinish();
+        pacing.band_drawn(band, hdr.band_count());
     }
     // Every band is resolved: a photo's samples need not sit beside its effects' targets.
     if (msaa > 1) hdr.release_samples();
