@@ -14,6 +14,7 @@
 //                       shader variants are new), median_ms and p95_ms the later ones;
 //                       next_frame_ms the live frame after a photo, timed on its own
 #include <chrono>
+#include <cstdlib>
 
 #include "bench_stats.h"
 #include "bench_studio.h"
@@ -28,13 +29,17 @@ namespace {
 void run_frames(benchmark::State& state, bool scene_only) {
     bench_studio s;
     if (!s.start(true)) return state.SkipWithError(s.error().c_str());
+    if (const char* off = std::getenv("LUMETTA_BENCH_NO_REUSE"); off && *off == '1')
+        s.view().scene_renderer().set_scene_reuse(false);
     for (int i = 0; i < 3; ++i) s.frame(scene_only);
     iteration_times times;
     const render_stats before = s.view().scene_renderer().stats();
+    double scene_px = 0.0;
     for (auto _ : state) {
         times.start();
         s.frame(scene_only);
         times.stop();
+        scene_px += static_cast<double>(s.view().scene_renderer().stats().scene_pixels_last_frame);
     }
     times.report(state);
     const render_stats after = s.view().scene_renderer().stats();
@@ -47,6 +52,10 @@ void run_frames(benchmark::State& state, bool scene_only) {
     state.counters["skinning/frame"] = benchmark::Counter(
         static_cast<double>(after.skinning_passes - before.skinning_passes), benchmark::Counter::kAvgIterations);
     state.counters["shadow_free_rects"] = after.shadow_free_rects_last_frame;
+    // How much of the scene pass was drawn again over the kept picture (a full pass: every pixel).
+    state.counters["reused/frame"] = benchmark::Counter(static_cast<double>(after.reused_frames - before.reused_frames),
+                                                        benchmark::Counter::kAvgIterations);
+    state.counters["scene_kpx/frame"] = benchmark::Counter(scene_px / 1000.0, benchmark::Counter::kAvgIterations);
     const glm::ivec2 res = s.app().services().screen.resolution();
     state.counters["width"] = res.x;
     state.counters["height"] = res.y;

@@ -34,10 +34,12 @@ void run_case(benchmark::State& state, int shadowed_lights, float dt, bool anima
         return;
     }
     if (auto* a = s.model->get<animator>()) a->set_trigger(animate ? "walk" : "stand");
+    if (const char* off = std::getenv("LUMETTA_BENCH_NO_REUSE"); off && *off == '1') s.gpu->set_scene_reuse(false);
     for (int i = 0; i < 3; ++i) s.frame(frame_dt);  // shaders compiled, maps drawn
     const render_stats before = s.gpu->stats();
     iteration_times times;
     float t = 0.0f;
+    double scene_px = 0.0;
     for (auto _ : state) {
         times.start();
         if (animate) {
@@ -47,6 +49,7 @@ void run_case(benchmark::State& state, int shadowed_lights, float dt, bool anima
         }
         s.frame(dt);
         times.stop();
+        scene_px += static_cast<double>(s.gpu->stats().scene_pixels_last_frame);
     }
     times.report(state);
     const render_stats after = s.gpu->stats();
@@ -56,6 +59,10 @@ void run_case(benchmark::State& state, int shadowed_lights, float dt, bool anima
         static_cast<double>(after.shadow_texels - before.shadow_texels) / 1000.0, benchmark::Counter::kAvgIterations);
     state.counters["skinning/frame"] = benchmark::Counter(
         static_cast<double>(after.skinning_passes - before.skinning_passes), benchmark::Counter::kAvgIterations);
+    // How much of the scene pass was drawn again over the kept picture (a full pass: every pixel).
+    state.counters["reused/frame"] = benchmark::Counter(static_cast<double>(after.reused_frames - before.reused_frames),
+                                                        benchmark::Counter::kAvgIterations);
+    state.counters["scene_kpx/frame"] = benchmark::Counter(scene_px / 1000.0, benchmark::Counter::kAvgIterations);
     if (const char* out = std::getenv("LUMETTA_BENCH_IMAGE"); out && write_image) {
         std::string error;
         if (!s.gpu->capture_png(out, error)) state.SkipWithError(error.c_str());

@@ -85,7 +85,7 @@ const gpu_mesh* mesh_cache::get(const std::shared_ptr<const mesh_data>& mesh) {
             return nullptr;
         }
         upload(e.gpu, *mesh);
-        ++m_uploads;
+        e.gpu.upload_serial = ++m_uploads;
         return &e.gpu;
     }
     entry& e = m_entries[mesh.get()];
@@ -93,7 +93,7 @@ const gpu_mesh* mesh_cache::get(const std::shared_ptr<const mesh_data>& mesh) {
     e.revision = mesh->revision;
     if (!mesh_is_drawable(*mesh)) return nullptr;
     upload(e.gpu, *mesh);
-    ++m_uploads;
+    e.gpu.upload_serial = ++m_uploads;
     return &e.gpu;
 }
 

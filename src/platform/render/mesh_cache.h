@@ -23,6 +23,7 @@ struct gpu_mesh {
     GLsizei index_count = 0;
     GLsizei vertex_count = 0;
     aabb bounds;  // mesh space
+    std::uint64_t upload_serial = 0;  // this cache's upload that wrote the buffers: moves with every upload
 };
 
 class mesh_cache {

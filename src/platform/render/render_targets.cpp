@@ -136,6 +136,7 @@ void hdr_target::release_samples() {
 }
 
 void hdr_target::release() {
+    ++m_generation;
     m_full.release();
     release_samples();
     m_size = {0, 0};

@@ -3,6 +3,8 @@
 // objects and reallocates only when asked for another size.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/render/gl_api.h"
 #include <glm/glm.hpp>
 
@@ -32,6 +34,8 @@ public:
     GLuint color() const { return m_full.color; }
     GLuint depth() const { return m_full.depth; }
     glm::ivec2 size() const { return m_size; }
+    // Moves whenever the whole-picture textures are made again or let go: what they held is gone.
+    std::uint64_t generation() const { return m_generation; }
     void release();
     // Frees the multisampled band buffers once every band is resolved, keeping the resolved
     // colour and depth for the effects: a photo's post chain then does not run on top of them.
@@ -55,6 +59,7 @@ private:
     int m_samples = 1;
     bool m_depth_kept = true;
     int m_band_height = 0;
+    std::uint64_t m_generation = 0;
 };
 
 class color_target {

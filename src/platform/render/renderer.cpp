@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include <glm/gtc/matrix_inverse.hpp>
@@ -21,6 +22,7 @@
 #include "platform/render/mipmap_maker.h"
 #include "platform/render/post_chain.h"
 #include "platform/render/render_targets.h"
+#include "platform/render/scene_reuse.h"
 #include "platform/render/scene_shaders.h"
 #include "platform/render/scene_space.h"
 #include "platform/render/shadow_free_tiles.h"
@@ -77,6 +79,9 @@ struct draw_item {
     // This camera: a large flat receiver drawn in screen rectangles, each skipping the shadows
     // that cannot reach it (shadow_free_tiles.h); none: one draw with every shadow.
     std::uint32_t first_skip_rect = 0, skip_rect_count = 0;
+    std::uint64_t vertices = 0;  // moves whenever the draw's vertices were written
+    glm::ivec4 screen{0};        // this camera: the pixels its triangles can cover
+    bool kept = false;           // this camera: drawn only where the kept picture is drawn again
 };
 
 struct light_item {
@@ -211,11 +216,32 @@ struct renderer::impl {
     // reallocate each other's every frame; the least recently used one is reused for a new size.
     struct sized_hdr {
         hdr_target target;
+        kept_frame kept;  // what the last camera drawn into it drew
         std::uint64_t last_used = 0;
     };
     std::array<sized_hdr, 3> hdr_pool;
     std::uint64_t hdr_clock = 0;
-    hdr_target& hdr_for(glm::ivec2 size);
+    sized_hdr& hdr_for(glm::ivec2 size);
+    // Kept pictures: a camera's frame that matches what its target holds draws only what changed.
+    bool scene_reuse = true;
+    kept_frame frame_now;
+    dirty_cells dirty;
+    std::vector<glm::ivec4> dirty_rects;
+    // The shadow texels this frame's update may have changed: the lights whose maps were drawn
+    // again, with the moved casters as their only casters (unbounded: a point light's cube).
+    shadow_free_tiles shadow_change;
+    std::vector<shadow_reach_light> change_lights;
+    std::vector<shadow_reach_caster> change_casters;
+    std::uint32_t shadow_change_bits = 0;
+    bool shadow_change_unbounded = false;
+    void note_shadow_change();
+    // Fills frame_now; answers whether the target's kept picture may stay, with the rectangles to
+    // draw again in dirty_rects.
+    bool plan_reuse(const kept_frame& before, std::uint64_t generation, const draw_item* const* first,
+                    const draw_item* const* split, const draw_item* const* end, const glm::mat4& view_proj,
+                    glm::ivec2 viewport);
+    std::vector<char> reuse_used;
+    std::vector<skip_rect> reuse_rects;
     color_target screen;
     color_target offscreen;
     // A photo's picture-sized targets (its output, its scene target, the post chain's) stay for
@@ -277,8 +303,9 @@ struct renderer::impl {
     bool draw_frame(world& w, color_target& out, glm::ivec2 size);
     void render_camera(camera& cam, GLuint output_fbo, glm::ivec2 output_size);
     // band_row: the picture's row at the bound target's bottom (a band of a photo).
+    // clip: the kept draws are drawn only inside these rectangles.
     void draw_list(const draw_item* const* begin, const draw_item* const* end, const glm::mat4& view_proj,
-                   const glm::vec3& eye, int band_row = 0);
+                   const glm::vec3& eye, int band_row = 0, const std::vector<glm::ivec4>* clip = nullptr);
     const post_profile* profile_for(const camera& cam) const;
 };
 
@@ -366,7 +393,7 @@ const shaded_program& renderer::impl::program_for(const draw_item& d) const {
     return d.receive_shadows ? *lit_shadowed : *lit_unshadowed;
 }
 
-hdr_target& renderer::impl::hdr_for(glm::ivec2 size) {
+renderer::impl::sized_hdr& renderer::impl::hdr_for(glm::ivec2 size) {
     sized_hdr* pick = &hdr_pool[0];
     for (sized_hdr& h : hdr_pool) {
         if (h.target.size() == size) {
@@ -376,7 +403,7 @@ hdr_target& renderer::impl::hdr_for(glm::ivec2 size) {
         if (h.last_used < pick->last_used) pick = &h;
     }
     pick->last_used = ++hdr_clock;
-    return pick->target;
+    return *pick;
 }
 
 void renderer::impl::forget_photo_targets() {
@@ -479,6 +506,7 @@ void renderer::impl::prepare_draws(std::uint32_t shadow_layers) {
         }
         d.bounds = transform_bounds(m.world, g->bounds);
         d.layer_bit = m.layer_bit;
+        d.vertices = g->upload_serial;
         draws.push_back(d);
         if (m.source->cast_shadows && (m.layer_bit & shadow_layers) && !d.mat->blend)
             // Another mesh on the same renderer shows as another buffer: both make the version.
@@ -514,6 +542,7 @@ void renderer::impl::prepare_draws(std::uint32_t shadow_layers) {
             d.texture = textures.get(d.mat->base_color_texture);
             d.bounds = part.world_bounds;
             d.layer_bit = s.layer_bit;
+            d.vertices = part.version | std::uint64_t{1} << 63;  // never a static mesh's upload
             draws.push_back(d);
             if (sm.cast_shadows && (s.layer_bit & shadow_layers) && !d.mat->blend)
                 casters.push_back({s.owner->id() * 256 + std::min<std::size_t>(p, 254), part.cast_vao, part.index_count,
@@ -552,6 +581,46 @@ void renderer::impl::note_shadow_reach() {
     shadow_free.begin(reach_lights, reach_casters);
 }
 
+void renderer::impl::note_shadow_change() {
+    change_lights.clear();
+    change_casters.clear();
+    shadow_change_bits = 0;
+    shadow_change_unbounded = false;
+    for (std::size_t i = 0; i < shadow_lights.size() && i < slots.size() && i < max_lights; ++i) {
+        const gpu_light& g = block.lights[i];
+        const int type = static_cast<int>(g.direction_type.w + 0.5f);
+        const int mode = static_cast<int>(g.spot_shadow.w + 0.5f);
+        const light_shadow_slot& slot = slots[i];
+        if (mode == 0 || slot.first_view < 0) continue;
+        bool redrawn = false;
+        for (int v = 0; v < (type == 2 ? 6 : 1); ++v) {
+            const glm::ivec4 r = shadows.redrawn_texels(slot.first_view + v);
+            redrawn = redrawn || (r.z > r.x && r.w > r.y);
+        }
+        if (!redrawn) continue;
+        // A cube's faces are not followed: whatever reads them is drawn again.
+        if (type == 2) {
+            shadow_change_unbounded = true;
+            continue;
+        }
+        shadow_reach_light r;
+        r.bit = static_cast<int>(i);
+        r.atlas_from_world = block.shadow_matrices[slot.first_view];
+        r.rect = block.shadow_rects[slot.first_view];
+        r.atlas_texel = glm::vec2(block.atlas_texel);
+        r.ortho = slot.ortho;
+        r.position = shadow_lights[i].position;
+        r.texel_scale = slot.texel_scale;
+        r.soft_radius_texels = mode == 2 ? slot.soft_radius_texels : 0.0f;
+        change_lights.push_back(r);
+        shadow_change_bits |= 1u << i;
+    }
+    // A texel drawn again holds what it held unless a moved caster, where it was or where it is,
+    // covers it: those boxes are the only casters whose shadows may differ from the last frame's.
+    for (const aabb& b : shadows.changed_regions()) change_casters.push_back({b});
+    shadow_change.begin(change_lights, change_casters);
+}
+
 void renderer::impl::note_skip_rects(draw_item& d, const glm::mat4& view_proj, glm::ivec2 viewport) {
     // Tiles of 64 pixels, the rasteriser's own, cut in quarters where a shadow may fall: each
     // rectangle of equal tiles is a draw of its own and each tile a test on this thread, so finer
@@ -584,7 +653,7 @@ const post_profile* renderer::impl::profile_for(const camera& cam) const {
 // ---- drawing ----
 
 void renderer::impl::draw_list(const draw_item* const* begin, const draw_item* const* end, const glm::mat4& view_proj,
-                               const glm::vec3& eye, int band_row) {
+                               const glm::vec3& eye, int band_row, const std::vector<glm::ivec4>* clip) {
     const gl_program* current = nullptr;
     const mesh_uniforms* u = nullptr;
     int cull_state = -1;  // culling on (2) or off (0), plus 1 when mirrored
@@ -636,7 +705,31 @@ void renderer::impl::draw_list(const draw_item* const* begin, const draw_item* c
             plain_bound = d->plain_filter;
         }
         glBindVertexArray(d->vao);
-        if (d->skip_rect_count == 0) {
+        if (clip && d->kept) {
+            // Only where the kept picture is drawn again, with the program each pixel has in a
+            // full frame (its rectangles cut by the clip's).
+            glEnable(GL_SCISSOR_TEST);
+            const auto scissored = [&](const glm::ivec4& a, const glm::ivec4& b) {
+                const glm::ivec4 r(glm::max(glm::ivec2(a), glm::ivec2(b)), glm::min(glm::ivec2(a.z, a.w), glm::ivec2(b.z, b.w)));
+                if (r.z <= r.x || r.w <= r.y) return false;
+                glScissor(r.x, r.y - band_row, r.z - r.x, r.w - r.y);
+                return true;
+            };
+            for (const glm::ivec4& c : *clip) {
+                if (d->skip_rect_count == 0) {
+                    if (scissored(c, d->screen)) draw(*d);
+                    continue;
+                }
+                for (std::uint32_t r = 0; r < d->skip_rect_count; ++r) {
+                    const skip_rect& sr = draw_skip_rects[d->first_skip_rect + r];
+                    if (!scissored(c, sr.px)) continue;
+                    use(sr.skip ? *lit_unshadowed : *lit_shadowed);
+                    if (sr.skip) ++stats.shadow_free_rects_last_frame;
+                    draw(*d);
+                }
+            }
+            glDisable(GL_SCISSOR_TEST);
+        } else if (d->skip_rect_count == 0) {
             draw(*d);
         } else {
             // The same triangles in each rectangle, where no shadow can reach with the program
@@ -656,14 +749,115 @@ void renderer::impl::draw_list(const draw_item* const* begin, const draw_item* c
     if (plain_bound) glBindSampler(base_map_unit, 0);
 }
 
+bool renderer::impl::plan_reuse(const kept_frame& before, std::uint64_t generation, const draw_item* const* first,
+                                const draw_item* const* split, const draw_item* const* end, const glm::mat4& view_proj,
+                                glm::ivec2 viewport) {
+    kept_frame& now = frame_now;
+    now.shadow_update = shadows.updates();
+    now.view_proj = view_proj;
+    now.size = viewport;
+    now.atlas = shadows.atlas();
+    now.programs[0] = unlit.program.get();
+    now.programs[1] = lit_shadowed ? lit_shadowed->program.get() : nullptr;
+    now.programs[2] = lit_unshadowed ? lit_unshadowed->program.get() : nullptr;
+    now.uploads = textures.uploads() + blurs.blurs_made();
+    now.block = block;
+    now.skips = draw_skip_rects;
+    now.opaque.clear();
+    for (const draw_item* const* it = first; it != split; ++it) {
+        const draw_item& d = **it;
+        const material& m = *d.mat;
+        kept_frame::draw k;
+        k.key.vao = d.vao;
+        k.key.index_count = d.index_count;
+        k.key.vertices = d.vertices;
+        k.key.model = d.model;
+        k.key.base_color = m.base_color;
+        k.key.material = glm::vec4(m.metallic, m.roughness, m.double_sided ? 1.0f : 0.0f, d.receive_shadows ? 1.0f : 0.0f);
+        k.key.emissive = glm::vec4(m.emissive, d.plain_filter ? 1.0f : 0.0f);
+        k.key.texture = d.texture;
+        k.key.program = program_for(d).program.get();
+        k.screen = d.screen;
+        k.first_skip = d.first_skip_rect;
+        k.skip_count = d.skip_rect_count;
+        now.opaque.push_back(k);
+    }
+    for (const draw_item* const* it = split; it != end; ++it) now.overlays.push_back((*it)->screen);
+
+    // The frame must see what the kept one saw, but for its draws: the camera, the lights and
+    // their maps' placement, the programs, and a target nobody drew into since.
+    const std::uint64_t updates_since = now.shadow_update - before.shadow_update;
+    if (!before.valid || before.target_generation != generation || updates_since > 1 || before.size != now.size ||
+        !(before.view_proj == now.view_proj) || before.eye != now.eye || before.clear != now.clear ||
+        before.atlas != now.atlas || before.uploads != now.uploads ||
+        !std::equal(std::begin(before.programs), std::end(before.programs), std::begin(now.programs)) ||
+        std::memcmp(&before.block, &now.block, sizeof(scene_block)) != 0)
+        return false;
+
+    // Draws of the kept frame met again, in the same order: the others are new, changed or gone,
+    // and their rectangles, the old and the new, are drawn again.
+    dirty.reset(viewport);
+    reuse_used.assign(before.opaque.size(), 0);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < now.opaque.size(); ++i) {
+        const kept_frame::draw& k = now.opaque[i];
+        draw_item& d = *const_cast<draw_item*>(first[i]);
+        std::size_t j = next;
+        while (j < before.opaque.size() && (reuse_used[j] || !(before.opaque[j].key == k.key))) ++j;
+        d.kept = j < before.opaque.size();
+        if (!d.kept) {
+            dirty.add(k.screen);
+            continue;
+        }
+        reuse_used[j] = 1;
+        next = j + 1;
+        const kept_frame::draw& was = before.opaque[j];
+        // Where the receiver's program changed between shadowed and shadow-free.
+        if (was.skip_count != k.skip_count ||
+            !std::equal(before.skips.begin() + was.first_skip, before.skips.begin() + was.first_skip + was.skip_count,
+                        now.skips.begin() + k.first_skip,
+                        [](const skip_rect& a, const skip_rect& b) { return a.px == b.px && a.skip == b.skip; }))
+            dirty.add_difference(before.skips.data() + was.first_skip, was.skip_count, now.skips.data() + k.first_skip,
+                                 k.skip_count);
+        // Where its shadow look-ups may read a texel that a moved caster covers, or covered.
+        if (updates_since == 0 || (!shadow_change_unbounded && change_lights.empty()) || !lit_shadowed ||
+            lit_shadowed == lit_unshadowed || &program_for(d) != lit_shadowed)
+            continue;
+        if (shadow_change_unbounded) {
+            dirty.add(k.screen);
+            continue;
+        }
+        if (shadow_change.split(d.bounds, view_proj, viewport, 64, 32, reuse_rects)) {
+            for (const skip_rect& r : reuse_rects)
+                if (r.skip != shadow_change_bits) dirty.add(r.px);
+        } else if (shadow_change.unshadowed(d.bounds, plane_axis_of(d.bounds)) != shadow_change_bits) {
+            dirty.add(k.screen);
+        }
+    }
+    for (std::size_t j = 0; j < before.opaque.size(); ++j)
+        if (!reuse_used[j]) dirty.add(before.opaque[j].screen);
+    // Blended surfaces and lines were drawn over the kept picture, and will be over this one.
+    for (const glm::ivec4& r : before.overlays) dirty.add(r);
+    for (const glm::ivec4& r : now.overlays) dirty.add(r);
+    // Mostly drawn again anyway: a full frame costs no scissored passes.
+    if (dirty.pixels() * 4 > static_cast<long long>(viewport.x) * viewport.y * 3) {
+        for (const draw_item* const* it = first; it != split; ++it) const_cast<draw_item*>(*it)->kept = false;
+        return false;
+    }
+    dirty.rects(dirty_rects);
+    return true;
+}
+
 void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 output_size) {
     const glm::ivec4 rect = cam.pixel_rect(output_size);
     if (rect.z <= 0 || rect.w <= 0 || !usable_camera(cam)) return;
-    hdr_target& hdr = hdr_for({rect.z, rect.w});
+    sized_hdr& slot = hdr_for({rect.z, rect.w});
+    hdr_target& hdr = slot.target;
     const post_profile* profile = profile_for(cam);
     // Only depth of field reads the picture's depth afterwards.
     const bool effects_read_depth = profile && profile->depth && profile->depth->active;
     if (!hdr.ensure({rect.z, rect.w}, msaa, effects_read_depth)) {
+        slot.kept.valid = false;
         log->error("renderer: cannot make a " + std::to_string(rect.z) + "x" + std::to_string(rect.w) + " scene target");
         return;
     }
@@ -686,6 +880,8 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
         // per-pixel level selection, its most expensive texture path. Shrunk far, it keeps them.
         d.plain_filter = d.texture_width > 0 && d.texture_width < 2.0f * filter_scale * screen_width_px(d.bounds, view_proj, rect.z);
         note_skip_rects(d, view_proj, {rect.z, rect.w});
+        d.screen = screen_rect_of(d.bounds, view_proj, {rect.z, rect.w});
+        d.kept = false;
         visible.push_back(&d);
     }
     auto opaque_end = std::stable_partition(visible.begin(), visible.end(), [](const draw_item* d) { return !d->mat->blend; });
@@ -701,8 +897,31 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
     const draw_item* const* first = visible.data();
     const draw_item* const* split = first + (opaque_end - visible.begin());
     lines.clear();
-    for (const line_item& l : line_items)
-        if (l.layer_bit & cam.culling_mask) lines.add(*l.source, l.world);
+    frame_now.overlays.clear();
+    for (const line_item& l : line_items) {
+        if (!(l.layer_bit & cam.culling_mask)) continue;
+        lines.add(*l.source, l.world);
+        aabb box;
+        for (const glm::vec3& p : l.source->points)
+            box.add(l.source->world_space ? p : glm::vec3(l.world * glm::vec4(p, 1.0f)));
+        const float width = std::isfinite(l.source->width_px) ? std::clamp(l.source->width_px, 0.5f, 64.0f) : 1.0f;
+        if (l.source->points.size() >= 2)
+            frame_now.overlays.push_back(screen_rect_of(box, view_proj, {rect.z, rect.w}, static_cast<int>(width) + 2));
+    }
+
+    // The kept picture stays where nothing that reaches it changed; a photo's bands and samples
+    // are drawn whole.
+    frame_now.eye = eye;
+    frame_now.clear = srgb_to_linear(glm::clamp(glm::vec3(cam.clear_color), 0.0f, 1.0f));
+    const bool keepable = scene_reuse && msaa == 1 && hdr.band_count() == 1;
+    const bool reusing = keepable && plan_reuse(slot.kept, hdr.generation(), first, split, first + visible.size(), view_proj, {rect.z, rect.w});
+    const std::vector<glm::ivec4>* clip = reusing ? &dirty_rects : nullptr;
+    if (reusing) {
+        ++stats.reused_frames;
+        stats.scene_pixels_last_frame += dirty.pixels();
+    } else {
+        stats.scene_pixels_last_frame += static_cast<long long>(rect.z) * rect.w;
+    }
 
     const bool banded = hdr.band_count() > 1;
     for (int band = 0; band < hdr.band_count(); ++band) {
@@ -732,15 +951,24 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
         glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        const glm::vec3 clear = srgb_to_linear(glm::clamp(glm::vec3(cam.clear_color), 0.0f, 1.0f));
+        const glm::vec3 clear = frame_now.clear;
         glClearColor(clear.r, clear.g, clear.b, 1.0f);
         glClearDepth(1.0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (!clip) {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        } else {
+            glEnable(GL_SCISSOR_TEST);
+            for (const glm::ivec4& r : *clip) {
+                glScissor(r.x, r.y, r.z - r.x, r.w - r.y);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            }
+            glDisable(GL_SCISSOR_TEST);
+        }
 
         glActiveTexture(GL_TEXTURE0 + shadow_atlas_unit);
         glBindTexture(GL_TEXTURE_2D, shadows.atlas());
         glBindBufferBase(GL_UNIFORM_BUFFER, scene_block_binding, scene_ubo);
-        draw_list(band_first, band_split, view_proj, eye, hdr.band_rows(band).x);
+        draw_list(band_first, band_split, view_proj, eye, hdr.band_rows(band).x, clip);
 
         lines.draw(view_proj, {rect.z, rect.w});
 
@@ -759,6 +987,13 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
     }
     // Every band is resolved: a photo's samples need not sit beside its effects' targets.
     if (msaa > 1) hdr.release_samples();
+    if (keepable) {
+        frame_now.valid = true;
+        frame_now.target_generation = hdr.generation();
+        std::swap(slot.kept, frame_now);
+    } else {
+        slot.kept.valid = false;
+    }
 
     post_inputs in;
     in.hdr_color = hdr.color();
@@ -796,6 +1031,7 @@ bool renderer::impl::draw_frame(world& w, color_target& out, glm::ivec2 screen_s
     impl& s = *this;
     s.stats.draws_last_frame = 0;
     s.stats.shadow_free_rects_last_frame = 0;
+    s.stats.scene_pixels_last_frame = 0;
     ++s.stats.frames;
     if (screen_size.x <= 0 || screen_size.y <= 0) return false;
     if (!out.ensure(screen_size)) {
@@ -845,6 +1081,7 @@ bool renderer::impl::draw_frame(world& w, color_target& out, glm::ivec2 screen_s
         s.lit_shadowed = s.lit_unshadowed = &s.unlit;
     }
     s.note_shadow_reach();
+    s.note_shadow_change();
     glBindBuffer(GL_UNIFORM_BUFFER, s.scene_ubo);
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(scene_block), &s.block);
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
@@ -902,6 +1139,7 @@ void renderer::impl::warm_photo_programs(camera& cam) {
     color_target tiny;
     if (tiny.ensure(size)) {
         const int draws = stats.draws_last_frame, free_rects = stats.shadow_free_rects_last_frame;
+        const long long scene_pixels = stats.scene_pixels_last_frame;
         msaa = warm_samples;
         filter_scale = static_cast<float>(warm_size.x) / width;
         render_camera(cam, tiny.fbo(), size);
@@ -909,6 +1147,7 @@ void renderer::impl::warm_photo_programs(camera& cam) {
         msaa = 1;
         stats.draws_last_frame = draws;
         stats.shadow_free_rects_last_frame = free_rects;
+        stats.scene_pixels_last_frame = scene_pixels;
         glFinish();
         forget_targets_of(size);
     }
@@ -982,6 +1221,7 @@ bool renderer::capture_png(const std::filesystem::path& file, std::string& error
 }
 
 void renderer::set_shadow_skipping(bool on) { m_impl->shadow_skipping = on; }
+void renderer::set_scene_reuse(bool on) { m_impl->scene_reuse = on; }
 
 void renderer::set_msaa_samples(int samples) {
     GLint most = 1;

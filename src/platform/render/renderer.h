@@ -33,6 +33,8 @@ struct render_stats {
     std::uint64_t mesh_uploads = 0;    // static meshes sent to the GPU, since creation
     int draws_last_frame = 0;          // meshes drawn in colour passes in the last frame
     int shadow_free_rects_last_frame = 0;  // screen rectangles of large receivers drawn with shadows skipped
+    std::uint64_t reused_frames = 0;   // camera passes drawn over their target's kept picture, since creation
+    long long scene_pixels_last_frame = 0;  // pixels the last frame's scene passes drew again (a full pass: all)
 };
 
 class renderer {
@@ -83,6 +85,11 @@ public:
     // Large flat receivers drawn in screen rectangles that skip the shadows which cannot reach
     // them (on by default; the picture is the same either way, off draws every look-up).
     void set_shadow_skipping(bool on);
+    // A camera's scene target keeps its picture and depth from one frame to the next: a frame of
+    // the same camera, lights and target draws again only where its draws (new, moved, changed,
+    // gone, blended, lines) or their shadows can differ (on by default; the picture is the same
+    // either way, off draws every pass whole).
+    void set_scene_reuse(bool on);
 
     std::uint64_t shadow_passes_drawn() const;
     render_stats stats() const;

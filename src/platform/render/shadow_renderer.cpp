@@ -163,11 +163,12 @@ void add_dirty_rect(std::vector<glm::ivec4>& rects, glm::ivec4 r) {
 }
 }  // namespace
 
-void shadow_renderer::draw_view(const glm::mat4& clip_from_world, const placement& tile, int unit_px,
-                                const std::vector<shadow_caster>& casters, const aabb* reach_box,
-                                const std::vector<glm::ivec4>* parts) {
+glm::ivec4 shadow_renderer::draw_view(const glm::mat4& clip_from_world, const placement& tile, int unit_px,
+                                      const std::vector<shadow_caster>& casters, const aabb* reach_box,
+                                      const std::vector<glm::ivec4>* parts) {
     const int px = tile.unit_x * unit_px, py = tile.unit_y * unit_px, size = tile.units * unit_px;
     const std::vector<glm::ivec4> whole{glm::ivec4(0, 0, size, size)};
+    glm::ivec4 drawn(size, size, 0, 0);
     glViewport(px, py, size, size);
     glUniformMatrix4fv(m_u_view_proj, 1, GL_FALSE, &clip_from_world[0][0]);
     const frustum view(clip_from_world);
@@ -177,8 +178,10 @@ void shadow_renderer::draw_view(const glm::mat4& clip_from_world, const placemen
         glClear(GL_DEPTH_BUFFER_BIT);
         draw_casters(view, clip_from_world, size, casters, reach_box, parts ? &r : nullptr);
         m_texels += static_cast<std::uint64_t>(r.z - r.x) * static_cast<std::uint64_t>(r.w - r.y);
+        drawn = glm::ivec4(glm::min(glm::ivec2(drawn), glm::ivec2(r)), glm::max(glm::ivec2(drawn.z, drawn.w), glm::ivec2(r.z, r.w)));
     }
     ++m_passes;
+    return drawn.z > drawn.x && drawn.w > drawn.y ? drawn : glm::ivec4(0);
 }
 
 void shadow_renderer::draw_casters(const frustum& view, const glm::mat4& clip_from_world, int size,
@@ -215,6 +218,8 @@ void shadow_renderer::draw_casters(const frustum& view, const glm::mat4& clip_fr
 void shadow_renderer::update(const std::vector<shadow_light>& lights, const std::vector<shadow_caster>& casters,
                              scene_block& block, std::vector<light_shadow_slot>& slots) {
     slots.assign(lights.size(), light_shadow_slot{});
+    ++m_updates;
+    m_redrawn.clear();
     const caster_bounds bounds = note_moved_casters(casters);
     int unit_px = full_unit_px;
     const std::vector<std::vector<placement>> placed = place_in_atlas(lights, unit_px);
@@ -228,6 +233,13 @@ void shadow_renderer::update(const std::vector<shadow_light>& lights, const std:
         s.seen = true;
         redraw_light(lights[i], placed[i], unit_px, bounds, casters, s);
         slots[i] = fill_views(s, unit_px, atlas_px, block, next_view);
+        for (std::size_t t = 0; t < s.views.size() && t < s.tiles.size(); ++t) {
+            const glm::ivec4 r = t < s.redrawn.size() ? s.redrawn[t] : glm::ivec4(0);
+            const glm::ivec4 at(s.tiles[t].unit_x * unit_px, s.tiles[t].unit_y * unit_px, s.tiles[t].unit_x * unit_px,
+                                s.tiles[t].unit_y * unit_px);
+            m_redrawn.resize(static_cast<std::size_t>(slots[i].first_view) + t + 1, glm::ivec4(0));
+            m_redrawn[static_cast<std::size_t>(slots[i].first_view) + t] = r.z > r.x && r.w > r.y ? r + at : glm::ivec4(0);
+        }
     }
     block.atlas_texel = m_atlas ? glm::vec4(1.0f / atlas_px.x, 1.0f / atlas_px.y, 0.0f, 0.0f) : glm::vec4(0.0f);
 
@@ -377,6 +389,7 @@ void shadow_renderer::redraw_light(const shadow_light& in, const std::vector<pla
         reach.add(in.position + glm::vec3(range));
     }
     const aabb* reach_box = l.type == light_type::directional ? nullptr : &reach;
+    s.redrawn.assign(placed.size(), glm::ivec4(0));
 
     if (light_changed) {
         s.type = type;
@@ -387,7 +400,9 @@ void shadow_renderer::redraw_light(const shadow_light& in, const std::vector<pla
         s.tiles = placed;
         fit_views(in, bounds, s);
         bind_for_drawing();
-        for (std::size_t t = 0; t < s.views.size(); ++t) draw_view(s.views[t], s.tiles[t], unit_px, casters, reach_box);
+        s.redrawn.resize(s.views.size(), glm::ivec4(0));
+        for (std::size_t t = 0; t < s.views.size(); ++t)
+            s.redrawn[t] = draw_view(s.views[t], s.tiles[t], unit_px, casters, reach_box);
         return;
     }
     // Only the views (cube faces) that see a change in the light's reach are drawn again, and in
@@ -410,7 +425,7 @@ void shadow_renderer::redraw_light(const shadow_light& in, const std::vector<pla
         }
         if (!stale) continue;
         bind_for_drawing();
-        draw_view(s.views[t], s.tiles[t], unit_px, casters, reach_box, whole ? nullptr : &m_dirty);
+        s.redrawn[t] = draw_view(s.views[t], s.tiles[t], unit_px, casters, reach_box, whole ? nullptr : &m_dirty);
     }
 }
 
@@ -499,6 +514,11 @@ light_shadow_slot shadow_renderer::fill_views(const light_state& s, int unit_px,
         ++next_view;
     }
     return slot;
+}
+
+glm::ivec4 shadow_renderer::redrawn_texels(int view) const {
+    return view >= 0 && static_cast<std::size_t>(view) < m_redrawn.size() ? m_redrawn[static_cast<std::size_t>(view)]
+                                                                         : glm::ivec4(0);
 }
 
 float shadow_renderer::unseen_move_m(const aabb& box) const {

@@ -69,6 +69,15 @@ public:
     std::uint64_t texels_drawn() const { return m_texels; }
     // Directional maps fitted to their casters since creation (a kept fit keeps its matrix).
     std::uint64_t directional_fits() const { return m_directional_fits; }
+    // Updates since creation: what the last one changed is told below, so a picture kept from an
+    // older update cannot tell what its shadows read since.
+    std::uint64_t updates() const { return m_updates; }
+    // The last update's redrawn texels of view `view` (the block's index), atlas texels x0 y0 x1
+    // y1 (empty: not drawn). A texel holds the nearest caster over it whoever drew it, so a texel
+    // redrawn keeps its depth unless one of changed_regions() covers it.
+    glm::ivec4 redrawn_texels(int view) const;
+    // The boxes, old and new, of the casters that moved, changed, appeared or vanished in it.
+    const std::vector<aabb>& changed_regions() const { return m_changed_regions; }
     void release();
 
 private:
@@ -87,6 +96,7 @@ private:
         glm::vec2 span{0.0f};
         std::vector<glm::mat4> views;  // GL clip from world, per tile
         light_shadow_slot slot;
+        std::vector<glm::ivec4> redrawn;  // per view, this update: tile texels (empty: none)
         bool seen = false;
     };
     struct caster_state {
@@ -121,10 +131,11 @@ private:
                       const std::vector<shadow_caster>& casters, const aabb* reach_box, const glm::ivec4* part);
     void ensure_atlas(glm::ivec2 size);
     // Clears and draws the tile's texels in each of `parts` (x0, y0, x1, y1 from the tile's
-    // corner; none: all of them), with only the casters that can cover them.
-    void draw_view(const glm::mat4& clip_from_world, const placement& tile, int unit_px,
-                   const std::vector<shadow_caster>& casters, const aabb* reach_box,
-                   const std::vector<glm::ivec4>* parts = nullptr);
+    // corner; none: all of them), with only the casters that can cover them. Answers the box of
+    // the texels cleared (tile's corner; empty when none).
+    glm::ivec4 draw_view(const glm::mat4& clip_from_world, const placement& tile, int unit_px,
+                         const std::vector<shadow_caster>& casters, const aabb* reach_box,
+                         const std::vector<glm::ivec4>* parts = nullptr);
 
     engine_log* m_log = nullptr;
     std::unique_ptr<gl_program> m_depth;
@@ -135,6 +146,8 @@ private:
     std::unordered_map<std::uint64_t, caster_state> m_casters;
     std::vector<aabb> m_changed_regions;
     std::vector<glm::ivec4> m_dirty;  // the rectangles of a view to redraw, kept for its storage
+    std::vector<glm::ivec4> m_redrawn;  // per view of the block, atlas texels
+    std::uint64_t m_updates = 0;
     std::uint64_t m_passes = 0;
     std::uint64_t m_texels = 0;
     std::uint64_t m_directional_fits = 0;

@@ -1,0 +1,194 @@
+// A scene target keeps its picture from one frame to the next and draws again only what can have
+// changed: frame after frame, the picture must be the one a renderer drawing every pass whole
+// gives, whatever moved, lit, blended, drew lines or drew into the same target in between.
+#include "render_fixture.h"
+
+#include <functional>
+
+#include "platform/model/gltf_loader.h"
+#include "platform/model/model_instance.h"
+#include "support/gltf_fixture.h"
+
+namespace lumetta::testing {
+namespace {
+
+class scene_reuse_test : public render_fixture {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(render_fixture::SetUp());
+        std::string error;
+        whole = renderer::create(log, error);
+        ASSERT_TRUE(whole) << error;
+        whole->set_scene_reuse(false);
+        size = {192, 128};  // cells of 32 pixels: 6 x 4
+    }
+    void TearDown() override {
+        whole.reset();
+        render_fixture::TearDown();
+    }
+
+    // A wall at z = 0 and a floor below, a camera before them, a soft spot light and a sun; the
+    // sun casts too when `sun_shadows`. Answers the box standing before the wall.
+    node& set(bool sun_shadows) {
+        scene = std::make_unique<world>(log);
+        scene->ambient_color = glm::vec4(0.05f, 0.05f, 0.05f, 1);
+        cam = &add_camera({0.4f, 0.3f, -2.2f});
+        look_at(cam->owner(), {0.2f, -0.2f, 0});
+        add_mesh(make_quad(10, 10), {0, 0, 0});
+        add_mesh(make_floor(10, 10), {0, -1.0f, -3.0f});
+        light& spot = add_light_at(light_type::spot, {0.3f, 0.6f, -3}, {0, -0.3f, 0}, 2.0f);
+        spot.spot_angle_deg = 100.0f;
+        spot.shadows = shadow_mode::soft;
+        spot.shadow_strength = 1.0f;
+        light& sun = add_light_at(light_type::directional, {2, 4, -3}, {0, 0, 0}, 0.8f);
+        sun.shadows = sun_shadows ? shadow_mode::soft : shadow_mode::none;
+        sun.shadow_strength = 1.0f;
+        return add_mesh(make_box({0.3f, 0.3f, 0.3f}), {0, -0.3f, -0.6f}).owner();
+    }
+
+    // Draws the scene with both renderers; answers how many bytes differ.
+    int frame(const std::function<void()>& between = {}) {
+        if (between) between();
+        gpu->render(*scene, size);
+        const std::vector<std::uint8_t> kept = gpu->read_screen_rgba();
+        if (between) between();
+        whole->render(twin ? *twin : *scene, size);
+        pixels = whole->read_screen_rgba();
+        int differ = 0;
+        for (std::size_t i = 0; i < pixels.size(); ++i) differ += kept[i] != pixels[i];
+        return differ;
+    }
+    // Runs `frames` frames, `step(f)` before each; every one must match. Answers the frames drawn
+    // over the kept picture.
+    // `each(f)` runs before each renderer draws.
+    std::uint64_t run(int frames, const std::function<void(int)>& step, const std::function<void(int)>& each = {}) {
+        const std::uint64_t before = gpu->stats().reused_frames;
+        for (int f = 0; f < frames; ++f) {
+            SCOPED_TRACE(::testing::Message() << "frame " << f);
+            step(f);
+            EXPECT_EQ(frame(each ? std::function<void()>([&] { each(f); }) : std::function<void()>()), 0);
+            if (::testing::Test::HasFailure()) break;
+        }
+        return gpu->stats().reused_frames - before;
+    }
+
+    std::unique_ptr<renderer> whole;  // draws every pass whole
+    // What `whole` draws instead of the scene when set (a model's textures go to the GPU once:
+    // the first renderer that uploads them lets the decoded pictures go).
+    std::unique_ptr<world> twin;
+    camera* cam = nullptr;
+};
+
+TEST_F(scene_reuse_test, a_caster_moving_before_a_wall_moves_its_shadow_on_the_wall_and_the_floor) {
+    for (const bool sun_shadows : {false, true}) {
+        SCOPED_TRACE(sun_shadows ? "the sun casts" : "the spot alone casts");
+        node& box = set(sun_shadows);
+        const std::uint64_t reused = run(8, [&](int f) {
+            box.set_local_position({-0.3f + 0.07f * static_cast<float>(f), -0.3f + 0.02f * f, -0.6f});
+        });
+        // The sun's map is fitted around the casters: while they move, each frame sees another map.
+        if (!sun_shadows) {
+            EXPECT_GE(reused, 6u);
+            EXPECT_LT(gpu->stats().scene_pixels_last_frame, size.x * size.y);
+        }
+    }
+}
+
+TEST_F(scene_reuse_test, an_object_that_starts_moving_and_stops_again_and_a_light_or_the_camera_that_changes) {
+    node& box = set(false);
+    mesh_renderer& ball = add_mesh(make_sphere(0.15f), {0.5f, -0.5f, -0.9f});
+    ball.cast_shadows = false;  // where it was is drawn again for its own sake, not its shadow's
+    node& other = ball.owner();
+    light* spot = nullptr;
+    std::vector<light*> lights;
+    scene->root().get_all_in_children(lights);
+    for (light* l : lights)
+        if (l->type == light_type::spot) spot = l;
+    ASSERT_NE(spot, nullptr);
+    const std::uint64_t reused = run(15, [&](int f) {
+        if (f >= 3 && f < 6) other.set_local_position({0.5f - 0.1f * static_cast<float>(f - 2), -0.5f, -0.9f});
+        if (f == 6) other.set_local_position({-0.6f, 0.3f, -0.9f});  // far in one step
+        if (f == 7) spot->intensity = 1.5f;
+        if (f == 9) box.set_local_euler_deg({0, 20, 0});
+        if (f == 11) cam->owner().set_local_position({0.45f, 0.3f, -2.2f});
+        if (f == 12) other.set_active(false);
+    });
+    // The first frame, the light's, the camera's are drawn whole; the rest over the kept picture.
+    EXPECT_GE(reused, 11u);
+    EXPECT_EQ(gpu->stats().scene_pixels_last_frame, 0) << "nothing changed in the last frame";
+}
+
+TEST_F(scene_reuse_test, a_photo_or_another_camera_drawn_into_a_target_of_the_same_size_in_between) {
+    node& box = set(false);
+    camera& snap = add_camera({0.2f, 0.6f, -2.0f});
+    snap.set_enabled(false);
+    snap.target = std::make_shared<render_texture>();
+    snap.target->width = size.x;
+    snap.target->height = size.y;
+    const std::uint64_t reused = run(9, [&](int f) {
+        box.set_local_position({-0.3f + 0.05f * static_cast<float>(f), -0.3f, -0.6f});
+        if (f == 2) {
+            for (int samples : {1, 4}) {
+                gpu->set_msaa_samples(samples);
+                take_photo(size);
+                whole->set_msaa_samples(samples);
+                std::string error;
+                EXPECT_TRUE(whole->render_photo(*scene, size, [](const renderer::rows_reader&) { return true; }, error));
+            }
+            gpu->set_msaa_samples(1);
+            whole->set_msaa_samples(1);
+        }
+        if (f == 7) {
+            std::string error;
+            EXPECT_TRUE(gpu->render_subject(*scene, snap, box, error)) << error;
+            EXPECT_TRUE(whole->render_subject(*scene, snap, box, error)) << error;
+        }
+    }, [&](int f) { snap.render_once_requested = f == 4 || f == 5; });
+    EXPECT_GE(reused, 3u);
+}
+
+TEST_F(scene_reuse_test, a_blended_object_and_lines_moving_over_the_kept_picture) {
+    set(false);
+    mesh_renderer& glass = add_mesh(make_box({0.3f, 0.3f, 0.05f}), {0.3f, 0.0f, -0.8f}, glm::vec3(0.0f),
+                                    glm::vec4(0.2f, 0.6f, 1.0f, 0.5f));
+    glass.materials[0].blend = true;
+    node* n = scene->create_node("lines");
+    line_renderer& lines = n->add_component<line_renderer>();
+    lines.width_px = 3.0f;
+    lines.color = glm::vec4(1, 0.5f, 0, 0.7f);
+    const std::uint64_t reused = run(8, [&](int f) {
+        const float t = 0.08f * static_cast<float>(f);
+        glass.owner().set_local_position({0.3f - t, 0.0f, -0.8f});
+        lines.points = {{-0.6f + t, -0.4f, -0.5f}, {-0.2f + t, 0.4f, -0.5f}, {0.2f, 0.1f + t, -0.5f}};
+        if (f == 6) lines.points.clear();
+    });
+    EXPECT_GE(reused, 6u);
+}
+
+TEST_F(scene_reuse_test, a_skinned_part_is_kept_while_its_vertices_stay_and_drawn_again_when_they_move) {
+    std::vector<node*> heads;
+    for (int copy = 0; copy < 2; ++copy) {
+        set(false);
+        skinned_strip strip = make_skinned_strip();
+        const std::vector<std::uint8_t> glb = strip.builder.glb();
+        load_result loaded = load_gltf_memory(glb.data(), glb.size(), "strip.glb");
+        ASSERT_TRUE(loaded.asset) << loaded.error;
+        node* root = instantiate_model(*scene, *loaded.asset, nullptr, log);
+        ASSERT_NE(root, nullptr);
+        root->set_local_scale(glm::vec3(0.3f));
+        root->set_local_position({-0.2f, -1.0f, -0.5f});
+        heads.push_back(root->find("mannequin/armature/hips/spine/head"));
+        ASSERT_NE(heads.back(), nullptr);
+        if (copy == 0) twin = std::move(scene);
+    }
+    std::swap(scene, twin);
+    const std::uint64_t reused = run(9, [&](int f) {
+        for (node* head : heads)
+            if (f >= 2 && f < 5) head->set_local_euler_deg({0, 0, 15.0f * static_cast<float>(f - 1)});
+    });
+    EXPECT_GE(reused, 7u);
+    EXPECT_EQ(gpu->stats().scene_pixels_last_frame, 0) << "the strip stood still";
+}
+
+}  // namespace
+}  // namespace lumetta::testing
