@@ -83,14 +83,14 @@ TEST_F(scene_reuse_test, a_caster_moving_before_a_wall_moves_its_shadow_on_the_w
     for (const bool sun_shadows : {false, true}) {
         SCOPED_TRACE(sun_shadows ? "the sun casts" : "the spot alone casts");
         node& box = set(sun_shadows);
+        // The sun's map is fitted around the solid casters, and kept while they stay well inside it:
+        // its caster breathes, as a figure's pose does.
+        const float step = sun_shadows ? 0.004f : 0.07f;
         const std::uint64_t reused = run(8, [&](int f) {
-            box.set_local_position({-0.3f + 0.07f * static_cast<float>(f), -0.3f + 0.02f * f, -0.6f});
+            box.set_local_position({-0.3f + step * static_cast<float>(f), -0.3f + 0.3f * step * f, -0.6f});
         });
-        // The sun's map is fitted around the casters: while they move, each frame sees another map.
-        if (!sun_shadows) {
-            EXPECT_GE(reused, 6u);
-            EXPECT_LT(gpu->stats().scene_pixels_last_frame, size.x * size.y);
-        }
+        EXPECT_GE(reused, 6u);
+        EXPECT_LT(gpu->stats().scene_pixels_last_frame, size.x * size.y / 2);
     }
 }
 
