@@ -148,7 +148,7 @@ TEST_F(scene_reuse_test, a_photo_or_another_camera_drawn_into_a_target_of_the_sa
 }
 
 TEST_F(scene_reuse_test, a_blended_object_and_lines_moving_over_the_kept_picture) {
-    set(false);
+    node& box = set(false);
     mesh_renderer& glass = add_mesh(make_box({0.3f, 0.3f, 0.05f}), {0.3f, 0.0f, -0.8f}, glm::vec3(0.0f),
                                     glm::vec4(0.2f, 0.6f, 1.0f, 0.5f));
     glass.materials[0].blend = true;
@@ -156,13 +156,17 @@ TEST_F(scene_reuse_test, a_blended_object_and_lines_moving_over_the_kept_picture
     line_renderer& lines = n->add_component<line_renderer>();
     lines.width_px = 3.0f;
     lines.color = glm::vec4(1, 0.5f, 0, 0.7f);
-    const std::uint64_t reused = run(8, [&](int f) {
-        const float t = 0.08f * static_cast<float>(f);
+    const std::uint64_t reused = run(16, [&](int f) {
+        const float t = 0.08f * static_cast<float>(std::min(f, 8));
         glass.owner().set_local_position({0.3f - t, 0.0f, -0.8f});
         lines.points = {{-0.6f + t, -0.4f, -0.5f}, {-0.2f + t, 0.4f, -0.5f}, {0.2f, 0.1f + t, -0.5f}};
         if (f == 6) lines.points.clear();
+        // Standing still while the box moves behind them: drawn again only with what is under them.
+        if (f >= 9) box.set_local_position({-0.3f + 0.06f * static_cast<float>(f - 8), -0.1f, -0.6f});
+        // From before the wall to behind the camera: clipped where the camera stands.
+        if (f >= 13) lines.points = {{0.1f * static_cast<float>(f - 13), -0.2f, 0.0f}, {0.5f, 0.0f, -3.0f}};
     });
-    EXPECT_GE(reused, 6u);
+    EXPECT_GE(reused, 14u);
 }
 
 TEST_F(scene_reuse_test, a_skinned_part_is_kept_while_its_vertices_stay_and_drawn_again_when_they_move) {

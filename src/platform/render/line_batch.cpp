@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/color_math.h"
 #include "platform/render/gl_program.h"
@@ -52,7 +53,43 @@ void line_batch::add(const line_renderer& line, const glm::mat4& node_world) {
     }
 }
 
-void line_batch::draw(const glm::mat4& view_proj, glm::ivec2 viewport_px) {
+bool line_batch::same_as(const std::vector<float>& kept) const {
+    return kept.size() * sizeof(float) == m_vertices.size() * sizeof(vertex) &&
+           (kept.empty() || std::memcmp(kept.data(), m_vertices.data(), kept.size() * sizeof(float)) == 0);
+}
+
+void line_batch::keep(std::vector<float>& into) const {
+    into.resize(m_vertices.size() * sizeof(vertex) / sizeof(float));
+    if (!into.empty()) std::memcpy(into.data(), m_vertices.data(), into.size() * sizeof(float));
+}
+
+glm::ivec4 line_batch::screen_rect(const glm::mat4& view_proj, glm::ivec2 viewport_px) const {
+    glm::vec2 lo(1e30f), hi(-1e30f);
+    const glm::vec2 half(viewport_px.x * 0.5f, viewport_px.y * 0.5f);
+    // Each segment's six corners share its ends and width; clipped at the near side as drawn.
+    for (std::size_t i = 0; i + 5 < m_vertices.size(); i += 6) {
+        const vertex& v = m_vertices[i];
+        glm::vec4 c0 = view_proj * glm::vec4(v.from, 1.0f), c1 = view_proj * glm::vec4(v.to, 1.0f);
+        constexpr float near_w = 1e-3f;
+        if (c0.w < near_w && c1.w < near_w) continue;
+        if (c0.w < near_w) c0 = glm::mix(c0, c1, (near_w - c0.w) / (c1.w - c0.w));
+        if (c1.w < near_w) c1 = glm::mix(c1, c0, (near_w - c1.w) / (c0.w - c1.w));
+        const float reach = v.corner.z + 2.0f;  // half the width across and along, with room
+        for (const glm::vec4& c : {c0, c1}) {
+            const glm::vec2 px = (glm::vec2(c) / std::max(c.w, near_w) + 1.0f) * half;
+            if (!std::isfinite(px.x + px.y)) return {0, 0, viewport_px.x, viewport_px.y};
+            lo = glm::min(lo, px - reach);
+            hi = glm::max(hi, px + reach);
+        }
+    }
+    if (!(lo.x <= hi.x)) return glm::ivec4(0);
+    const glm::ivec4 r(std::max(0.0f, std::floor(std::max(lo.x, -1.0f))), std::max(0.0f, std::floor(std::max(lo.y, -1.0f))),
+                       std::min(static_cast<float>(viewport_px.x), std::ceil(std::min(hi.x, 1e6f))),
+                       std::min(static_cast<float>(viewport_px.y), std::ceil(std::min(hi.y, 1e6f))));
+    return r.z > r.x && r.w > r.y ? r : glm::ivec4(0);
+}
+
+void line_batch::draw(const glm::mat4& view_proj, glm::ivec2 viewport_px, const std::vector<glm::ivec4>* clip) {
     if (m_vertices.empty()) return;
     glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
     const std::size_t bytes = m_vertices.size() * sizeof(vertex);
@@ -70,7 +107,16 @@ void line_batch::draw(const glm::mat4& view_proj, glm::ivec2 viewport_px) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_vertices.size()));
+    if (!clip) {
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_vertices.size()));
+    } else {
+        glEnable(GL_SCISSOR_TEST);
+        for (const glm::ivec4& r : *clip) {
+            glScissor(r.x, r.y, r.z - r.x, r.w - r.y);
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_vertices.size()));
+        }
+        glDisable(GL_SCISSOR_TEST);
+    }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);

@@ -241,6 +241,8 @@ struct renderer::impl {
                     const draw_item* const* split, const draw_item* const* end, const glm::mat4& view_proj,
                     glm::ivec2 viewport);
     std::vector<char> reuse_used;
+    bool overlays_kept = false;  // this camera's lines and blended surfaces are the kept frame's
+    reuse_draw_key key_of(const draw_item& d) const;
     std::vector<skip_rect> reuse_rects;
     color_target screen;
     color_target offscreen;
@@ -749,6 +751,21 @@ void renderer::impl::draw_list(const draw_item* const* begin, const draw_item* c
     if (plain_bound) glBindSampler(base_map_unit, 0);
 }
 
+reuse_draw_key renderer::impl::key_of(const draw_item& d) const {
+    const material& m = *d.mat;
+    reuse_draw_key k;
+    k.vao = d.vao;
+    k.index_count = d.index_count;
+    k.vertices = d.vertices;
+    k.model = d.model;
+    k.base_color = m.base_color;
+    k.material = glm::vec4(m.metallic, m.roughness, m.double_sided ? 1.0f : 0.0f, d.receive_shadows ? 1.0f : 0.0f);
+    k.emissive = glm::vec4(m.emissive, d.plain_filter ? 1.0f : 0.0f);
+    k.texture = d.texture;
+    k.program = program_for(d).program.get();
+    return k;
+}
+
 bool renderer::impl::plan_reuse(const kept_frame& before, std::uint64_t generation, const draw_item* const* first,
                                 const draw_item* const* split, const draw_item* const* end, const glm::mat4& view_proj,
                                 glm::ivec2 viewport) {
@@ -766,23 +783,26 @@ bool renderer::impl::plan_reuse(const kept_frame& before, std::uint64_t generati
     now.opaque.clear();
     for (const draw_item* const* it = first; it != split; ++it) {
         const draw_item& d = **it;
-        const material& m = *d.mat;
         kept_frame::draw k;
-        k.key.vao = d.vao;
-        k.key.index_count = d.index_count;
-        k.key.vertices = d.vertices;
-        k.key.model = d.model;
-        k.key.base_color = m.base_color;
-        k.key.material = glm::vec4(m.metallic, m.roughness, m.double_sided ? 1.0f : 0.0f, d.receive_shadows ? 1.0f : 0.0f);
-        k.key.emissive = glm::vec4(m.emissive, d.plain_filter ? 1.0f : 0.0f);
-        k.key.texture = d.texture;
-        k.key.program = program_for(d).program.get();
+        k.key = key_of(d);
         k.screen = d.screen;
         k.first_skip = d.first_skip_rect;
         k.skip_count = d.skip_rect_count;
         now.opaque.push_back(k);
     }
-    for (const draw_item* const* it = split; it != end; ++it) now.overlays.push_back((*it)->screen);
+    // Lines and blended surfaces go over the opaque ones: the same as the kept frame's, they are
+    // drawn only where the opaque ones are; else wherever they were and are.
+    now.overlays.clear();
+    now.blended.clear();
+    const glm::ivec4 line_rect = lines.screen_rect(view_proj, viewport);
+    if (line_rect.z > line_rect.x) now.overlays.push_back(line_rect);
+    for (const draw_item* const* it = split; it != end; ++it) {
+        now.overlays.push_back((*it)->screen);
+        now.blended.push_back(key_of(**it));
+    }
+    overlays_kept = before.valid && now.blended == before.blended && lines.same_as(before.lines);
+    if (!overlays_kept) lines.keep(now.lines);
+    else now.lines.swap(const_cast<kept_frame&>(before).lines);  // the same batch: no copy
 
     // The frame must see what the kept one saw, but for its draws: the camera, the lights and
     // their maps' placement, the programs, and a target nobody drew into since.
@@ -837,8 +857,12 @@ bool renderer::impl::plan_reuse(const kept_frame& before, std::uint64_t generati
     for (std::size_t j = 0; j < before.opaque.size(); ++j)
         if (!reuse_used[j]) dirty.add(before.opaque[j].screen);
     // Blended surfaces and lines were drawn over the kept picture, and will be over this one.
-    for (const glm::ivec4& r : before.overlays) dirty.add(r);
-    for (const glm::ivec4& r : now.overlays) dirty.add(r);
+    if (overlays_kept) {
+        for (const draw_item* const* it = split; it != end; ++it) const_cast<draw_item*>(*it)->kept = true;
+    } else {
+        for (const glm::ivec4& r : before.overlays) dirty.add(r);
+        for (const glm::ivec4& r : now.overlays) dirty.add(r);
+    }
     // Mostly drawn again anyway: a full frame costs no scissored passes.
     if (dirty.pixels() * 4 > static_cast<long long>(viewport.x) * viewport.y * 3) {
         for (const draw_item* const* it = first; it != split; ++it) const_cast<draw_item*>(*it)->kept = false;
@@ -897,17 +921,8 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
     const draw_item* const* first = visible.data();
     const draw_item* const* split = first + (opaque_end - visible.begin());
     lines.clear();
-    frame_now.overlays.clear();
-    for (const line_item& l : line_items) {
-        if (!(l.layer_bit & cam.culling_mask)) continue;
-        lines.add(*l.source, l.world);
-        aabb box;
-        for (const glm::vec3& p : l.source->points)
-            box.add(l.source->world_space ? p : glm::vec3(l.world * glm::vec4(p, 1.0f)));
-        const float width = std::isfinite(l.source->width_px) ? std::clamp(l.source->width_px, 0.5f, 64.0f) : 1.0f;
-        if (l.source->points.size() >= 2)
-            frame_now.overlays.push_back(screen_rect_of(box, view_proj, {rect.z, rect.w}, static_cast<int>(width) + 2));
-    }
+    for (const line_item& l : line_items)
+        if (l.layer_bit & cam.culling_mask) lines.add(*l.source, l.world);
 
     // The kept picture stays where nothing that reaches it changed; a photo's bands and samples
     // are drawn whole.
@@ -916,6 +931,7 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
     const bool keepable = scene_reuse && msaa == 1 && hdr.band_count() == 1;
     const bool reusing = keepable && plan_reuse(slot.kept, hdr.generation(), first, split, first + visible.size(), view_proj, {rect.z, rect.w});
     const std::vector<glm::ivec4>* clip = reusing ? &dirty_rects : nullptr;
+    const std::vector<glm::ivec4>* overlay_clip = reusing && overlays_kept ? &dirty_rects : nullptr;
     if (reusing) {
         ++stats.reused_frames;
         stats.scene_pixels_last_frame += dirty.pixels();
@@ -970,13 +986,13 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
         glBindBufferBase(GL_UNIFORM_BUFFER, scene_block_binding, scene_ubo);
         draw_list(band_first, band_split, view_proj, eye, hdr.band_rows(band).x, clip);
 
-        lines.draw(view_proj, {rect.z, rect.w});
+        lines.draw(view_proj, {rect.z, rect.w}, overlay_clip);
 
         if (band_split != band_end) {
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
-            draw_list(band_split, band_end, view_proj, eye);
+            draw_list(band_split, band_end, view_proj, eye, 0, overlay_clip);
             glDepthMask(GL_TRUE);
             glDisable(GL_BLEND);
         }

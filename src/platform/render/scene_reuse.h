@@ -80,6 +80,8 @@ struct kept_frame {
     std::vector<draw> opaque;  // in drawing order
     std::vector<skip_rect> skips;
     std::vector<glm::ivec4> overlays;  // blended surfaces and lines, drawn over the opaque ones
+    std::vector<reuse_draw_key> blended;  // in drawing order
+    std::vector<float> lines;             // the line batch's vertices
 };
 
 }  // namespace lumetta
