@@ -37,9 +37,11 @@ namespace {
 constexpr int compression_level = 2;
 constexpr std::size_t group_bytes = std::size_t{1} << 19;  // filtered bytes per group, about
 // Each thread holds a group's rows and a compressor (about 1 MB at half-megabyte groups). While a
-// photo is encoded the rasteriser's threads sleep: eight encoders take an HD photo's encoding
-// from about 22 to 12 ms on 15 cores for 1-2 MB more peak than four with groups twice the size.
-constexpr unsigned max_threads = 8;
+// photo is encoded the rasteriser's threads sleep: eight encoders took an HD photo's encoding
+// from about 22 to 12 ms on 15 cores for 1-2 MB more peak than four with groups twice the size;
+// twelve on 24 smaller groups (two full rounds) take it from about 6.3 to 5.6 ms on 12 cores for
+// about 1 MB more.
+constexpr unsigned max_threads = 12;
 
 struct compressor_deleter {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
@@ -440,9 +442,13 @@ std::vector<std::uint8_t> encode(const picture& pic, const std::vector<png_text>
         text_bytes += chunk_overhead + bodies[i].size();
     }
 
-    const std::size_t group_rows = std::max<std::size_t>(1, group_bytes / (row_bytes + 1));
-    const std::size_t groups = (pic.height + group_rows - 1) / group_rows;
-    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>({groups, usable_cores(), max_threads}));
+    // Groups of at most group_bytes, as many as fill every thread's last round too: the encode
+    // takes as long as its slowest thread, and 15 groups on 8 threads are two rounds as 16 are.
+    const std::size_t most_rows = std::max<std::size_t>(1, group_bytes / (row_bytes + 1));
+    const std::size_t full_groups = (pic.height + most_rows - 1) / most_rows;
+    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>({full_groups, usable_cores(), max_threads}));
+    const std::size_t rounds = (full_groups + threads - 1) / threads;
+    const std::size_t group_rows = (pic.height + threads * rounds - 1) / (threads * rounds);
     const std::vector<compressed_group> parts =
         pic.pixels ? compress_groups(pic, group_rows, threads) : compress_groups_as_read(pic, group_rows, threads);
 
