@@ -847,7 +847,7 @@ bool renderer::impl::plan_reuse(const kept_frame& before, std::uint64_t generati
             dirty.add(k.screen);
             continue;
         }
-        if (shadow_change.split(d.bounds, view_proj, viewport, 64, 32, reuse_rects)) {
+        if (shadow_change.split(d.bounds, view_proj, viewport, 64, 16, reuse_rects)) {
             for (const skip_rect& r : reuse_rects)
                 if (r.skip != shadow_change_bits) dirty.add(r.px);
         } else if (shadow_change.unshadowed(d.bounds, plane_axis_of(d.bounds)) != shadow_change_bits) {

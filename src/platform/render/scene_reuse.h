@@ -41,7 +41,7 @@ glm::ivec4 screen_rect_of(const aabb& box, const glm::mat4& view_proj, glm::ivec
 // Cells of a picture to draw again.
 class dirty_cells {
 public:
-    static constexpr int cell_px = 32;
+    static constexpr int cell_px = 16;
     void reset(glm::ivec2 size);
     void add(const glm::ivec4& px);
     // Cells whose skip mask differs between two layouts of one receiver (no rectangles: drawn whole
