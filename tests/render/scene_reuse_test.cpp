@@ -28,8 +28,9 @@ protected:
     }
 
     // A wall at z = 0 and a floor below, a camera before them, a soft spot light and a sun; the
-    // sun casts too when `sun_shadows`. Answers the box standing before the wall.
-    node& set(bool sun_shadows) {
+    // sun casts too when `sun_shadows`, and a shadowed bulb shines too when `bulb`. Answers the
+    // box standing before the wall.
+    node& set(bool sun_shadows, bool bulb = false) {
         scene = std::make_unique<world>(log);
         scene->ambient_color = glm::vec4(0.05f, 0.05f, 0.05f, 1);
         cam = &add_camera({0.4f, 0.3f, -2.2f});
@@ -43,6 +44,11 @@ protected:
         light& sun = add_light_at(light_type::directional, {2, 4, -3}, {0, 0, 0}, 0.8f);
         sun.shadows = sun_shadows ? shadow_mode::soft : shadow_mode::none;
         sun.shadow_strength = 1.0f;
+        if (bulb) {
+            light& point = add_light_at(light_type::point, {-0.5f, 0.2f, -1.4f}, {0, 0, 0}, 1.2f, 4.0f);
+            point.shadows = shadow_mode::soft;
+            point.shadow_strength = 1.0f;
+        }
         return add_mesh(make_box({0.3f, 0.3f, 0.3f}), {0, -0.3f, -0.6f}).owner();
     }
 
@@ -80,9 +86,15 @@ protected:
 };
 
 TEST_F(scene_reuse_test, a_caster_moving_before_a_wall_moves_its_shadow_on_the_wall_and_the_floor) {
-    for (const bool sun_shadows : {false, true}) {
-        SCOPED_TRACE(sun_shadows ? "the sun casts" : "the spot alone casts");
-        node& box = set(sun_shadows);
+    struct row {
+        bool sun_shadows, bulb;
+        const char* name;
+    };
+    for (const row& r : {row{false, false, "the spot alone casts"}, row{true, false, "the sun casts"},
+                         row{false, true, "a bulb's cube casts"}}) {
+        SCOPED_TRACE(r.name);
+        const bool sun_shadows = r.sun_shadows;
+        node& box = set(sun_shadows, r.bulb);
         // The sun's map is fitted around the solid casters, and kept while they stay well inside it:
         // its caster breathes, as a figure's pose does.
         const float step = sun_shadows ? 0.004f : 0.07f;
@@ -90,7 +102,8 @@ TEST_F(scene_reuse_test, a_caster_moving_before_a_wall_moves_its_shadow_on_the_w
             box.set_local_position({-0.3f + step * static_cast<float>(f), -0.3f + 0.3f * step * f, -0.6f});
         });
         EXPECT_GE(reused, 6u);
-        EXPECT_LT(gpu->stats().scene_pixels_last_frame, size.x * size.y / 2);
+        // A bulb close by throws a large shadow: more of the picture is drawn again.
+        EXPECT_LT(gpu->stats().scene_pixels_last_frame, size.x * size.y / (r.bulb ? 1 : 2));
     }
 }
 

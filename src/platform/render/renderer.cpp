@@ -227,8 +227,8 @@ struct renderer::impl {
     kept_frame frame_now;
     dirty_cells dirty;
     std::vector<glm::ivec4> dirty_rects;
-    // The shadow texels this frame's update may have changed: the lights whose maps were drawn
-    // again, with the moved casters as their only casters (unbounded: a point light's cube).
+    // The shadow texels this frame's update may have changed: the views drawn again (a bit each),
+    // with the moved casters as their only casters (unbounded: more views than bits).
     shadow_free_tiles shadow_change;
     std::vector<shadow_reach_light> change_lights;
     std::vector<shadow_reach_caster> change_casters;
@@ -594,28 +594,30 @@ void renderer::impl::note_shadow_change() {
         const int mode = static_cast<int>(g.spot_shadow.w + 0.5f);
         const light_shadow_slot& slot = slots[i];
         if (mode == 0 || slot.first_view < 0) continue;
-        bool redrawn = false;
+        // Each view drawn again is a map of its own here, a cube's face too: a look-up reads the
+        // face its point's major axis picks, through that face's matrix and within its rectangle,
+        // so a face whose moved casters can reach no look-up of a receiver changed none of its
+        // pixels (a face texel's footprint grows with the distance along its axis, never more
+        // than with the distance itself, which the test takes).
         for (int v = 0; v < (type == 2 ? 6 : 1); ++v) {
-            const glm::ivec4 r = shadows.redrawn_texels(slot.first_view + v);
-            redrawn = redrawn || (r.z > r.x && r.w > r.y);
+            const glm::ivec4 redrawn = shadows.redrawn_texels(slot.first_view + v);
+            if (redrawn.z <= redrawn.x || redrawn.w <= redrawn.y) continue;
+            if (change_lights.size() >= 32) {  // one bit each
+                shadow_change_unbounded = true;
+                break;
+            }
+            shadow_reach_light r;
+            r.bit = static_cast<int>(change_lights.size());
+            r.atlas_from_world = block.shadow_matrices[slot.first_view + v];
+            r.rect = block.shadow_rects[slot.first_view + v];
+            r.atlas_texel = glm::vec2(block.atlas_texel);
+            r.ortho = slot.ortho;
+            r.position = shadow_lights[i].position;
+            r.texel_scale = slot.texel_scale;
+            r.soft_radius_texels = mode == 2 ? slot.soft_radius_texels : 0.0f;
+            shadow_change_bits |= 1u << r.bit;
+            change_lights.push_back(r);
         }
-        if (!redrawn) continue;
-        // A cube's faces are not followed: whatever reads them is drawn again.
-        if (type == 2) {
-            shadow_change_unbounded = true;
-            continue;
-        }
-        shadow_reach_light r;
-        r.bit = static_cast<int>(i);
-        r.atlas_from_world = block.shadow_matrices[slot.first_view];
-        r.rect = block.shadow_rects[slot.first_view];
-        r.atlas_texel = glm::vec2(block.atlas_texel);
-        r.ortho = slot.ortho;
-        r.position = shadow_lights[i].position;
-        r.texel_scale = slot.texel_scale;
-        r.soft_radius_texels = mode == 2 ? slot.soft_radius_texels : 0.0f;
-        change_lights.push_back(r);
-        shadow_change_bits |= 1u << i;
     }
     // A texel drawn again holds what it held unless a moved caster, where it was or where it is,
     // covers it: those boxes are the only casters whose shadows may differ from the last frame's.
