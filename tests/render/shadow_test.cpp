@@ -1,6 +1,8 @@
 // Shadows of every light type and mode, their strength, acne, and when shadow maps are redrawn.
 #include "render_fixture.h"
 
+#include "platform/render/shadow_renderer.h"
+
 namespace lumetta::testing {
 namespace {
 
@@ -333,6 +335,50 @@ TEST_F(directional_fit_test, the_map_is_fitted_again_when_a_caster_leaves_it_the
             EXPECT_EQ(refitted, fresh_frame()) << "the shadow is the one a new fit gives";
         }
     }
+}
+
+TEST_F(directional_fit_test, a_refit_after_a_drag_moves_the_map_by_whole_texels) {
+    // The shadow renderer alone, with a caster that draws nothing: only its fit is looked at.
+    shadow_renderer shadows;
+    ASSERT_TRUE(shadows.init(log));
+    light& sun = add_light_at(light_type::directional, {1, 5, 2}, {0, 0, 0});
+    sun.shadows = shadow_mode::soft;
+    shadow_light l;
+    l.source = &sun;
+    l.key = 1;
+    l.world = sun.owner().world_matrix();
+    l.position = sun.owner().world_position();
+    l.direction = glm::normalize(-l.position);
+    GLuint vao = 0;
+    glGenVertexArrays(1, &vao);
+    shadow_caster figure;
+    figure.key = 2;
+    figure.vao = vao;
+    scene_block block{};
+    std::vector<light_shadow_slot> slots;
+    auto fit_with_figure_at = [&](float x, float height) {
+        figure.bounds = aabb{};
+        figure.bounds.add(glm::vec3(x - 0.25f, 0.0f, -0.2f));
+        figure.bounds.add(glm::vec3(x + 0.25f, height, 0.2f));
+        ++figure.version;
+        shadows.update({l}, {figure}, block, slots);
+        return block.shadow_matrices[slots[0].first_view];
+    };
+    const glm::mat4 before = fit_with_figure_at(0.0f, 1.8f);
+    const std::uint64_t fits = shadows.directional_fits();
+    // Well past the room it was fitted with, and a breath taller.
+    const glm::mat4 after = fit_with_figure_at(0.3137f, 1.803f);
+    EXPECT_EQ(shadows.directional_fits(), fits + 1);
+    const glm::vec2 atlas(shadows.atlas_size());
+    // Across (the atlas's x and y; depth may stretch), the same texel size and axes...
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(glm::vec2(before[c]), glm::vec2(after[c])) << "column " << c;
+    // ... and a shift of whole texels.
+    const glm::vec2 shift = glm::vec2(after[3] - before[3]) * atlas;
+    EXPECT_GT(glm::length(shift), 10.0f);
+    EXPECT_NEAR(shift.x, std::round(shift.x), 0.01f);
+    EXPECT_NEAR(shift.y, std::round(shift.y), 0.01f);
+    glDeleteVertexArrays(1, &vao);
+    shadows.release();
 }
 
 TEST_F(shadow_test, the_shadow_atlas_is_made_with_the_first_light_that_casts) {
