@@ -6,7 +6,6 @@
 #include "platform/render/gl_api.h"
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <backends/imgui_impl_opengl3.h>
 
 #include "platform/engine_log.h"
 #include "platform/scene/node.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/text_entry.h"
 #include "platform/ui/toggle.h"
 #include "platform/ui/ui_root.h"
+#include "platform/ui_render/ui_draw_gl.h"
 #include "platform/ui_render/ui_glyph_atlas.h"
 #include "platform/ui_render/ui_painter.h"
 
@@ -57,7 +57,7 @@ private:
 struct ui_renderer::impl {
     engine_log* log = nullptr;
     ImGuiContext* context = nullptr;
-    bool backend_ready = false;
+    std::unique_ptr<ui_draw_gl> gl;
     ui_glyph_atlas atlas;
     ui_paint_state state;
     double last_time_s = -1.0;
@@ -65,7 +65,7 @@ struct ui_renderer::impl {
     ~impl() {
         if (!context) return;
         context_scope scope(context);
-        if (backend_ready) ImGui_ImplOpenGL3_Shutdown();
+        gl.reset();
         ImGui::DestroyContext(context);
     }
 
@@ -93,12 +93,14 @@ std::unique_ptr<ui_renderer> ui_renderer::create(engine_log& log, const std::fil
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     io.DisplaySize = ImVec2(1, 1);
-    const bool es = !gl_is_desktop();
-    if (!ImGui_ImplOpenGL3_Init(es ? "#version 300 es" : "#version 330 core")) {
-        log.error("UI renderer: Dear ImGui's OpenGL back end did not start");
+    m.gl = ui_draw_gl::create(log);
+    if (!m.gl) {
+        log.error("UI renderer: its GL program did not build");
         return nullptr;
     }
-    m.backend_ready = true;
+    io.BackendRendererName = "lumetta_ui_draw_gl";
+    // Lists past 64k vertices are cut into commands with a vertex offset, which the drawer follows.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     return r;
 }
 
@@ -178,11 +180,7 @@ void ui_renderer::draw(world& w, glm::ivec2 resolution, unsigned int target_fbo)
     for (ui_root* r : roots) rebuild = m.atlas.gather(r->owner()) || rebuild;
     if (rebuild) {
         if (!m.atlas.rebuild(*m.log, bake_px)) return;
-        ImGui_ImplOpenGL3_DestroyFontsTexture();
-        if (!ImGui_ImplOpenGL3_CreateFontsTexture()) {
-            m.log->error("UI renderer: the font texture could not be made");
-            return;
-        }
+        m.gl->upload_font(*ImGui::GetIO().Fonts);
         // The texture holds the glyphs now; the atlas's CPU copies (alpha and RGBA, 1.25 MB for a
         // Chinese interface) are remade by the next rebuild if one comes.
         ImGui::GetIO().Fonts->ClearTexData();
@@ -196,7 +194,6 @@ void ui_renderer::draw(world& w, glm::ivec2 resolution, unsigned int target_fbo)
     io.DisplayFramebufferScale = ImVec2(1, 1);
     io.DeltaTime = dt;
 
-    ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();
     ImDrawList& list = *ImGui::GetBackgroundDrawList();
     ui_painter painter(list, *m.atlas.font(), static_cast<float>(resolution.y), scale, dt, now, m.state);
@@ -206,7 +203,7 @@ void ui_renderer::draw(world& w, glm::ivec2 resolution, unsigned int target_fbo)
 
     glBindFramebuffer(GL_FRAMEBUFFER, target_fbo);
     glViewport(0, 0, resolution.x, resolution.y);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    m.gl->draw(*ImGui::GetDrawData());
     m.state.textures.drop_unused();
 }
 
