@@ -170,6 +170,35 @@ TEST_F(curtain_world, cloth_at_rest_sleeps_until_its_skeleton_or_a_collider_move
     EXPECT_FALSE(cloth->sleeping()) << "a millimetre of the skeleton wakes it";
 }
 
+TEST_F(curtain_world, cloth_draped_on_a_still_ball_falls_asleep_whatever_the_frame_times) {
+    // Live frames are never exactly a step long; each row is a repeating pattern of frame times.
+    const std::vector<std::vector<float>> patterns = {
+        {dt}, {0.016f, 0.0175f}, {0.025f, 0.05f, 0.031f}, {0.007f, 0.009f}, {0.04f}};
+    for (const std::vector<float>& pattern : patterns) {
+        cloth->clear_colliders();
+        cloth->reset();
+        sphere_cloth_collider& b = ball({0, 0.7f, 0.2f}, 0.25f);  // the curtain hangs over it
+        cloth->add_collider(b);
+        auto run = [&](float seconds) {
+            for (float t = 0.0f; t < seconds;)
+                for (float f : pattern) {
+                    w.step(f);
+                    t += f;
+                }
+        };
+        run(6.0f);
+        EXPECT_TRUE(cloth->sleeping()) << pattern[0];
+        const std::uint64_t revision = cloth->output()->mesh->revision;
+        run(1.0f);
+        EXPECT_EQ(cloth->output()->mesh->revision, revision) << pattern[0];
+        b.owner().set_local_position({0, 0.7f, 0.15f});
+        run(0.1f);
+        EXPECT_FALSE(cloth->sleeping()) << "a moved ball wakes it: " << pattern[0];
+        EXPECT_EQ(inside(b), 0u) << pattern[0];
+        w.destroy(&b.owner());
+    }
+}
+
 TEST_F(curtain_world, colliders_count_while_shown_and_drop_out_when_destroyed) {
     // A ball behind the curtain's middle, reaching through its plane.
     sphere_cloth_collider& shown = ball({0, 0.75f, 0.05f}, 0.1f);

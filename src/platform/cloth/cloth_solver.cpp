@@ -54,6 +54,7 @@ void cloth_solver::reset(const std::vector<glm::vec3>& targets) {
     m_last_targets = targets;
     m_last_shapes.clear();
     m_placed = true;
+    m_owed_s = 0.0f;
     m_fastest_m_s = 0.0f;
 }
 
@@ -132,10 +133,25 @@ void cloth_solver::step(float dt_s, const std::vector<glm::vec3>& targets, const
         }
     }
 
+    // Every step is step_s long, whatever the frame time: where cloth comes to rest depends on the
+    // step (gravity sags it by g h^2 a step against per-step pulls), so steps that follow an uneven
+    // frame time keep a resting skirt swaying between shapes, and it never sleeps. The steps a
+    // frame takes keep the cloth's time within half a step of the frame's; a frame shorter than
+    // half a step may take none.
     const float step_s = s.step_s > 1e-4f ? s.step_s : 1.0f / 60.0f;
     const int most = std::max(1, s.max_steps);
-    const int steps = std::clamp(static_cast<int>(std::ceil(dt_s / step_s - 1e-4f)), 1, most);
-    const float h = std::min(dt_s, step_s * static_cast<float>(most)) / static_cast<float>(steps);
+    m_owed_s += dt_s;
+    const int steps = std::min(static_cast<int>(std::floor(m_owed_s / step_s + 0.5f)), most);
+    m_owed_s -= static_cast<float>(steps) * step_s;
+    // A frame longer than the most steps leaves the rest of its time out.
+    m_owed_s = std::clamp(m_owed_s, -0.5f * step_s, 0.5f * step_s);
+    if (steps == 0) {
+        // The pins still keep to the body; the steps to come start from where the last one left.
+        for (std::size_t i = 0; i < n; ++i)
+            if (m_inv_mass[i] == 0.0f) m_x[i] = targets[i];
+        return;
+    }
+    const float h = step_s;
     const float keep = std::pow(std::clamp(1.0f - s.damping, 0.0f, 1.0f), h * 60.0f);
     const float follow = std::clamp(s.follow_stiffness, 0.0f, 1.0f);
     const float stretch = std::clamp(s.stretch_stiffness, 0.0f, 1.0f);

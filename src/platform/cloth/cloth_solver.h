@@ -18,7 +18,7 @@ namespace lumetta {
 struct cloth_settings {
     glm::vec3 gravity_m_s2{0.0f, -9.81f, 0.0f};
     int iterations = 4;                // constraint passes per step
-    float step_s = 1.0f / 60.0f;       // longest step; a longer frame takes several
+    float step_s = 1.0f / 60.0f;       // every step's length; frames take as many as their time holds
     int max_steps = 4;                 // per frame; a frame longer than that is partly dropped
     float damping = 0.04f;             // share of the speed lost per 1/60 s
     float stretch_stiffness = 1.0f;    // 0..1 per pass
@@ -49,9 +49,10 @@ public:
 
     // Puts every particle on its target, at rest.
     void reset(const std::vector<glm::vec3>& targets);
-    // Advances by dt_s. Targets (one per particle) and shapes are where they stand at the end of the
-    // frame; within the frame both move linearly from where the last call left them. Without a
-    // reset first, the first step starts from the targets.
+    // Advances by dt_s, in steps of settings.step_s (as many as keep the cloth's time within half a
+    // step of the frames'). Targets (one per particle) and shapes are where they stand at the end of
+    // the frame; over the frame's steps both move linearly from where the last step left them.
+    // Without a reset first, the first step starts from the targets.
     // anchor_motion carries last frame's anchor to this frame's (world to world).
     void step(float dt_s, const std::vector<glm::vec3>& targets, const std::vector<cloth_shape>& shapes,
               const cloth_settings& settings, const glm::mat4& anchor_motion = glm::mat4(1.0f));
@@ -82,6 +83,7 @@ private:
     std::vector<cloth_shape> m_last_shapes, m_step_shapes, m_step_start_shapes;
     std::vector<glm::vec4> m_bounds;       // per shape: centre and radius of a ball around it this step
     float m_fastest_m_s = 0.0f;
+    float m_owed_s = 0.0f;                 // frame time not stepped yet (negative: stepped ahead)
     bool m_placed = false;
 };
 
