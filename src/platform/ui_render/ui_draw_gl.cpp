@@ -28,8 +28,8 @@ void main() {
 }
 )";
 
-// Level 0 named: on a single-level texture the texel mix of an implicit lookup, without the cost
-// of the level choice. ES keeps the back end's medium precision for the colour.
+// Level 0 named: on a single-level texture the texel mix of an implicit lookup. ES keeps the back
+// end's medium precision for the colour.
 constexpr const char* fragment_source = R"(
 #ifdef GL_ES
 precision mediump float;

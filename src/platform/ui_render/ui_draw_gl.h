@@ -1,10 +1,11 @@
 // Draws Dear ImGui's draw data with GL: one program, one vertex/index buffer pair grown as needed,
 // each command cut to its clip rectangle by the scissor. The pixels are those of Dear ImGui's own
-// OpenGL 3 back end (same blend, same vertex transform, the same bilinear texel mix); it differs in
-// sampling its textures at level 0 explicitly, which Mesa's software rasteriser does without the
-// per-pixel derivative work an implicit-level lookup costs. So every texture it draws must have a
-// single level with a linear or nearest filter (the font atlas and the image widgets' textures do).
-// The GL state it changes is put back as it found it. Needs a current GL context for its whole life.
+// OpenGL 3 back end (same blend, same vertex transform, the same bilinear texel mix). It samples at
+// level 0 explicitly, so no level is ever chosen per pixel: every texture it draws must have a single
+// level (the font atlas and the image widgets' textures do, linear both ways; with equal min and mag
+// filters Mesa's software rasteriser skips the level choice of an implicit lookup anyway, so this
+// costs and saves nothing there). The GL state it changes is put back as it found it. It keeps its
+// vertex array and buffers for its life and bakes nothing itself. Needs a current GL context.
 #pragma once
 
 #include <memory>
