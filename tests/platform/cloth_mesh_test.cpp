@@ -195,8 +195,30 @@ TEST_F(curtain_world, cloth_draped_on_a_still_ball_falls_asleep_whatever_the_fra
         run(0.1f);
         EXPECT_FALSE(cloth->sleeping()) << "a moved ball wakes it: " << pattern[0];
         EXPECT_EQ(inside(b), 0u) << pattern[0];
+        run(6.0f);
+        EXPECT_TRUE(cloth->sleeping()) << "pushed aside, it comes to rest again: " << pattern[0];
         w.destroy(&b.owner());
     }
+}
+
+TEST_F(curtain_world, a_started_cloth_is_first_seen_at_rest_where_it_would_have_come_to_rest) {
+    sphere_cloth_collider& b = ball({0, 0.7f, 0.2f}, 0.25f);
+    cloth->add_collider(b);
+    cloth->settle_steps = 0;  // the way there: let it fall into place
+    frames(360);
+    ASSERT_TRUE(cloth->sleeping());
+    const std::vector<glm::vec3> fallen = cloth->particles();
+
+    cloth->settle_steps = 180;
+    cloth->reset();
+    frames(1);
+    const std::uint64_t revision = cloth->output()->mesh->revision;
+    float worst = 0.0f;
+    for (std::size_t i = 0; i < fallen.size(); ++i) worst = std::max(worst, glm::length(cloth->particles()[i] - fallen[i]));
+    EXPECT_LT(worst, 0.002f);
+    frames(2);
+    EXPECT_TRUE(cloth->sleeping());
+    EXPECT_EQ(cloth->output()->mesh->revision, revision) << "nothing left to fall after the start";
 }
 
 TEST_F(curtain_world, colliders_count_while_shown_and_drop_out_when_destroyed) {

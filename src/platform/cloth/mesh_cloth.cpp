@@ -50,6 +50,7 @@ mesh_cloth::mesh_cloth(const mesh_cloth& other)
       pin_band_m(other.pin_band_m),
       teleport_m(other.teleport_m),
       sleep_speed_m_s(other.sleep_speed_m_s),
+      settle_steps(other.settle_steps),
       m_colliders(other.m_colliders) {}
 
 void mesh_cloth::add_collider(cloth_collider& c) { m_colliders.push_back(c.link()); }
@@ -251,12 +252,24 @@ void mesh_cloth::late_update() {
         m_solver.reset(m_targets);
         m_anchor_world = anchor;
         m_needs_reset = false;
+        settle();
     }
     m_solver.step(scene().delta_time(), m_targets, m_shapes, settings, anchor * glm::inverse(m_anchor_world));
     m_anchor_world = anchor;
     write_output();
     ++m_frames;
     m_last_step_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+}
+
+void mesh_cloth::settle() {
+    // Started from the skinned shape, the cloth would be seen falling into place for a second or
+    // more (and every frame of it drawn, with its shadows); it starts as it would come to rest
+    // around the body as it stands now. A body that moves on carries it from there as usual.
+    const float step_s = settings.step_s > 1e-4f ? settings.step_s : 1.0f / 60.0f;
+    for (int i = 0; i < settle_steps; ++i) {
+        m_solver.step(step_s, m_targets, m_shapes, settings);
+        if (m_solver.fastest_m_s() < sleep_speed_m_s) break;
+    }
 }
 
 void mesh_cloth::write_output() {

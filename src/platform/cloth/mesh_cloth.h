@@ -38,6 +38,9 @@ public:
     // stepped and its mesh is not rewritten (nor uploaded, nor its shadows redrawn) until something
     // moves. A posed character spends most of its time so.
     float sleep_speed_m_s = 0.01f;
+    // A start (or restart) runs up to this many steps at once, the body held as it stands, until
+    // the cloth comes to rest: it is first seen hanging, not falling into place.
+    int settle_steps = 180;
 
     // The cloth collides with c from now on. Adding one twice makes it count twice.
     void add_collider(cloth_collider& c);
@@ -68,6 +71,7 @@ private:
     bool prepare();
     void skinned_targets(std::vector<glm::vec3>& out);
     glm::mat4 anchor_world() const;
+    void settle();
     void write_output();
     void show_simulated(bool on);
 
