@@ -126,6 +126,35 @@ TEST_F(skinning_test, a_shadow_is_cast_anew_once_the_vertices_moved_half_a_texel
     EXPECT_EQ(gpu->stats().shadow_passes, before_turn + 2);
 }
 
+TEST_F(skinning_test, when_one_figure_part_is_due_to_cast_anew_every_part_casts_with_it) {
+    // A second strip beside the first: its head turns too little to come due on its own.
+    skinned_strip strip = make_skinned_strip();
+    const std::vector<std::uint8_t> glb = strip.builder.glb();
+    load_result loaded = load_gltf_memory(glb.data(), glb.size(), "strip.glb");
+    ASSERT_TRUE(loaded.asset) << loaded.error;
+    node* other = instantiate_model(*scene, *loaded.asset, nullptr, log);
+    ASSERT_NE(other, nullptr);
+    other->set_local_position({1.5f, 0, 0});
+    node* other_head = other->find("mannequin/armature/hips/spine/head");
+    ASSERT_NE(other_head, nullptr);
+    light& spot = add_light_at(light_type::spot, {0, 2, -5}, {0, 1.5f, -2}, 1.0f);
+    spot.shadows = shadow_mode::soft;
+    render();
+    render();
+    const std::uint64_t settled = gpu->stats().cast_copies;
+    other_head->set_local_euler_deg({0, 0, 0.01f});
+    render();
+    EXPECT_EQ(gpu->stats().cast_copies, settled) << "a move far below a texel keeps every cast";
+    head->set_local_euler_deg({0, 0, 5.0f});
+    render();
+    EXPECT_EQ(gpu->stats().cast_copies, settled + 2) << "the strip that moved and the one that barely did";
+    const std::uint64_t passes = gpu->stats().shadow_passes;
+    other_head->set_local_euler_deg({0, 0, 0.02f});
+    render();
+    EXPECT_EQ(gpu->stats().cast_copies, settled + 2) << "measured from the cast taken with the other";
+    EXPECT_EQ(gpu->stats().shadow_passes, passes);
+}
+
 TEST_F(skinning_test, turning_a_joint_moves_the_vertices_bound_to_it) {
     // Mean x of the drawn pixels above scene height y_m.
     auto centre_above = [&](float y_m) {

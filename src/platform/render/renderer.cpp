@@ -290,7 +290,7 @@ struct renderer::impl {
     std::vector<skip_rect> skip_rects, draw_skip_rects;
     void note_shadow_reach();
     void note_skip_rects(draw_item& d, const glm::mat4& view_proj, glm::ivec2 viewport);
-    std::vector<glm::mat4> palette;
+    std::vector<std::vector<glm::mat4>> palettes;  // per skinned item, this frame
     std::vector<std::uint8_t> readback;
 
     bool init(engine_log& l, std::string& error);
@@ -516,8 +516,15 @@ void renderer::impl::prepare_draws(std::uint32_t shadow_layers) {
                                (std::uint64_t{g->vao} << 40) ^ m.source->mesh->revision, d.mat->double_sided,
                                d.mirrored});
     }
-    for (const skinned_item& s : skinned_items) {
+    // The maps of the last frame say how far the vertices may breathe before they cast anew; when
+    // one part is due, every part casts anew with it, so the maps redraw once for all of them.
+    const auto tolerance = [this](const aabb& box) { return shadows.unseen_move_m(box); };
+    if (palettes.size() < skinned_items.size()) palettes.resize(skinned_items.size());
+    bool recast = false;
+    for (std::size_t i = 0; i < skinned_items.size(); ++i) {
+        const skinned_item& s = skinned_items[i];
         const skinned_mesh& sm = *s.source;
+        std::vector<glm::mat4>& palette = palettes[i];
         palette.clear();
         if (sm.joints.empty()) {
             palette.push_back(s.world);
@@ -530,9 +537,12 @@ void renderer::impl::prepare_draws(std::uint32_t shadow_layers) {
                 palette.push_back(j < sm.inverse_bind.size() ? jw * sm.inverse_bind[j] : jw);
             }
         }
-        // The maps of the last frame say how far the vertices may breathe before they cast anew.
-        const auto& parts = skins.update(sm, s.owner->id() ^ skin_key_salt, palette,
-                                         [this](const aabb& box) { return shadows.unseen_move_m(box); });
+        recast = recast || (sm.cast_shadows && skins.cast_due(sm, s.owner->id() ^ skin_key_salt, palette, tolerance));
+    }
+    for (std::size_t i = 0; i < skinned_items.size(); ++i) {
+        const skinned_item& s = skinned_items[i];
+        const skinned_mesh& sm = *s.source;
+        const auto& parts = skins.update(sm, s.owner->id() ^ skin_key_salt, palettes[i], tolerance, recast);
         for (std::size_t p = 0; p < parts.size(); ++p) {
             const skinned_part_draw& part = parts[p];
             draw_item d;
@@ -1266,6 +1276,7 @@ render_stats renderer::stats() const {
     r.shadow_atlas_texels = static_cast<std::uint64_t>(atlas.x) * static_cast<std::uint64_t>(atlas.y);
     r.skinning_passes = m_impl->skins.skinning_passes();
     r.morph_blends = m_impl->skins.morph_blends();
+    r.cast_copies = m_impl->skins.cast_copies();
     r.mesh_uploads = m_impl->meshes.uploads();
     return r;
 }

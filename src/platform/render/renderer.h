@@ -30,6 +30,7 @@ struct render_stats {
     std::uint64_t shadow_atlas_texels = 0;  // the shadow atlas's size now (0 until a light casts)
     std::uint64_t skinning_passes = 0; // skinned parts re-skinned, since creation
     std::uint64_t morph_blends = 0;    // skinned parts whose blend shapes were re-added, since creation
+    std::uint64_t cast_copies = 0;     // skinned parts whose shadow-casting vertices were taken anew, since creation
     std::uint64_t mesh_uploads = 0;    // static meshes sent to the GPU, since creation
     int draws_last_frame = 0;          // meshes drawn in colour passes in the last frame
     int shadow_free_rects_last_frame = 0;  // screen rectangles of large receivers drawn with shadows skipped

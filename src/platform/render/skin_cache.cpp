@@ -236,9 +236,53 @@ float skin_cache::cast_drift(const part_state& p, const std::vector<glm::mat4>& 
     return worst;
 }
 
+float skin_cache::morph_reach(const part_state& p, const std::vector<float>& weights) {
+    float reach = 0.0f;
+    for (std::size_t t = 0; t < p.target_reach.size() && t < weights.size(); ++t)
+        if (std::isfinite(weights[t])) reach += std::abs(weights[t]) * 0.01f * p.target_reach[t];
+    return reach;
+}
+
+aabb skin_cache::world_box(const part_state& p, const std::vector<glm::mat4>& palette, float morph_reach) {
+    aabb world;
+    for (std::size_t j = 0; j < p.joint_bounds.size() && j < palette.size(); ++j) {
+        aabb b = p.joint_bounds[j];
+        if (b.empty()) continue;
+        b.min -= glm::vec3(morph_reach);
+        b.max += glm::vec3(morph_reach);
+        world.add(transform_bounds(palette[j], b));
+    }
+    return world;
+}
+
+bool skin_cache::cast_due(const skinned_mesh& mesh, std::uint64_t owner_id, const std::vector<glm::mat4>& palette,
+                          const std::function<float(const aabb&)>& cast_tolerance) const {
+    const auto found = m_states.find(key{&mesh, owner_id});
+    if (found == m_states.end()) return true;
+    const component_state& s = found->second;
+    const std::size_t joint_count = std::min<std::size_t>(palette.size(), max_skin_joints);
+    if (s.parts.size() != mesh.parts.size()) return true;
+    const bool weights_changed = s.weights_revision != mesh.weights_revision();
+    for (std::size_t i = 0; i < mesh.parts.size(); ++i) {
+        const part_state& p = s.parts[i];
+        const auto& geometry = mesh.parts[i].geometry;
+        if (!geometry || p.source.lock() != geometry || p.revision != geometry->revision ||
+            p.joint_bounds.size() != std::max<std::size_t>(joint_count, 1))
+            return true;
+        if (!p.vertex_count || joint_count == 0) continue;
+        if ((weights_changed && !p.targets.empty()) || p.cast_palette.size() != joint_count) return true;
+        const float reach = morph_reach(p, mesh.weights());
+        // Both read only the part's joints, the first joint_count of the palette.
+        const float tolerance = cast_tolerance ? std::max(cast_tolerance(world_box(p, palette, reach)), 0.0f) : 0.0f;
+        if (cast_drift(p, palette, reach) > tolerance) return true;
+    }
+    return false;
+}
+
 const std::vector<skinned_part_draw>& skin_cache::update(const skinned_mesh& mesh, std::uint64_t owner_id,
                                                          const std::vector<glm::mat4>& palette,
-                                                         const std::function<float(const aabb&)>& cast_tolerance) {
+                                                         const std::function<float(const aabb&)>& cast_tolerance,
+                                                         bool recast) {
     component_state& s = m_states[key{&mesh, owner_id}];
     s.seen = true;
     const std::size_t joint_count = std::min<std::size_t>(palette.size(), max_skin_joints);
@@ -269,7 +313,23 @@ const std::vector<skinned_part_draw>& skin_cache::update(const skinned_mesh& mes
     }
     const bool palette_changed = rebuilt || s.palette.size() != joint_count ||
                                  !std::equal(s.palette.begin(), s.palette.end(), palette.begin());
-    if (!weights_changed && !palette_changed) return s.draws;
+    if (!weights_changed && !palette_changed) {
+        // Nothing to skin, but a part that moved a little in an earlier frame may still cast
+        // from before it: it casts what it shows now, with the rest of the figure.
+        if (!recast) return s.draws;
+        std::size_t drawn = 0;
+        for (part_state& p : s.parts) {
+            if (!p.vertex_count || joint_count == 0) continue;
+            skinned_part_draw& d = s.draws[drawn++];
+            if (p.cast_palette == s.palette) continue;
+            take_cast(p, s.palette, d.world_bounds);
+            d.cast_bounds = p.cast_bounds;
+            d.cast_version = p.cast_version;
+        }
+        glBindBuffer(GL_COPY_READ_BUFFER, 0);
+        glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+        return s.draws;
+    }
     s.palette.assign(palette.begin(), palette.begin() + static_cast<std::ptrdiff_t>(joint_count));
 
     glBindBuffer(GL_UNIFORM_BUFFER, m_joint_block);
@@ -287,29 +347,15 @@ const std::vector<skinned_part_draw>& skin_cache::update(const skinned_mesh& mes
         part_state& p = s.parts[i];
         if (!p.vertex_count || joint_count == 0) continue;
         skin(p);
-        float reach = 0.0f;  // how far the blend shapes can move a vertex from its bind position
-        for (std::size_t t = 0; t < p.target_reach.size() && t < w.size(); ++t)
-            if (std::isfinite(w[t])) reach += std::abs(w[t]) * 0.01f * p.target_reach[t];
-        aabb world;
-        for (std::size_t j = 0; j < p.joint_bounds.size(); ++j) {
-            aabb b = p.joint_bounds[j];
-            if (b.empty()) continue;
-            b.min -= glm::vec3(reach);
-            b.max += glm::vec3(reach);
-            world.add(transform_bounds(s.palette[j], b));
-        }
+        const float reach = morph_reach(p, w);
+        const aabb world = world_box(p, s.palette, reach);
         // The breathing of an idle pose moves the vertices a fraction of a millimetre a frame:
         // the shadow maps keep the vertices they were drawn from until the moves add up.
         const float tolerance = cast_tolerance ? std::max(cast_tolerance(world), 0.0f) : 0.0f;
         const bool same_shape = !rebuilt && !(weights_changed && !p.targets.empty());
-        if (!same_shape || p.cast_palette.size() != s.palette.size() || cast_drift(p, s.palette, reach) > tolerance) {
-            glBindBuffer(GL_COPY_READ_BUFFER, p.skinned);
-            glBindBuffer(GL_COPY_WRITE_BUFFER, p.cast);
-            glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, static_cast<GLsizeiptr>(p.vertex_count) * 24);
-            p.cast_palette = s.palette;
-            p.cast_bounds = world;
-            p.cast_version = m_skinning_passes;
-        }
+        if (!same_shape || p.cast_palette.size() != s.palette.size() || (recast && p.cast_palette != s.palette) ||
+            cast_drift(p, s.palette, reach) > tolerance)
+            take_cast(p, s.palette, world);
         const auto* source = mesh.parts[i].geometry.get();
         s.draws.push_back({p.draw_vao, static_cast<GLsizei>(source ? source->indices.size() : 0), world,
                            mesh.parts[i].material, m_skinning_passes, p.cast_vao, p.cast_bounds, p.cast_version});
@@ -320,6 +366,15 @@ const std::vector<skinned_part_draw>& skin_cache::update(const skinned_mesh& mes
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous_fbo));
     glBindVertexArray(0);
     return s.draws;
+}
+
+void skin_cache::take_cast(part_state& p, const std::vector<glm::mat4>& palette, const aabb& world) {
+    glBindBuffer(GL_COPY_READ_BUFFER, p.skinned);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, p.cast);
+    glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, static_cast<GLsizeiptr>(p.vertex_count) * 24);
+    p.cast_palette = palette;
+    p.cast_bounds = world;
+    p.cast_version = ++m_cast_copies;
 }
 
 void skin_cache::free_part(part_state& p) {

@@ -52,14 +52,22 @@ public:
     // weights changed. Each part's version moves whenever its vertices were rewritten; its cast
     // vertices are taken anew when they moved further than `cast_tolerance(part's world box)`
     // metres (none given: any move) from the ones it holds.
+    // `recast`: take every part's cast vertices anew whatever its drift.
     const std::vector<skinned_part_draw>& update(const skinned_mesh& mesh, std::uint64_t owner_id,
                                                  const std::vector<glm::mat4>& palette,
-                                                 const std::function<float(const aabb&)>& cast_tolerance = {});
+                                                 const std::function<float(const aabb&)>& cast_tolerance = {},
+                                                 bool recast = false);
+    // Whether update() with the same arguments would take some part's cast vertices anew. The
+    // parts of one figure breathe together: recasting all of them when one is due spares the
+    // shadow maps the frames in which the others would have come due one after another.
+    bool cast_due(const skinned_mesh& mesh, std::uint64_t owner_id, const std::vector<glm::mat4>& palette,
+                  const std::function<float(const aabb&)>& cast_tolerance) const;
     // Frees the state of components not updated since the last sweep.
     void sweep();
     void release();
     std::uint64_t skinning_passes() const { return m_skinning_passes; }
     std::uint64_t morph_blends() const { return m_morph_blends; }
+    std::uint64_t cast_copies() const { return m_cast_copies; }
 
 private:
     struct sparse_delta {
@@ -111,6 +119,12 @@ private:
     void skin(part_state& p);  // the palette is in the joint block already
     // Farthest any vertex of the part can be between the cast palette and `palette`.
     static float cast_drift(const part_state& p, const std::vector<glm::mat4>& palette, float morph_reach);
+    // How far the blend shapes can move a vertex from its bind position.
+    static float morph_reach(const part_state& p, const std::vector<float>& weights);
+    // World box of the part's vertices under `palette`, the blend shapes' reach included.
+    static aabb world_box(const part_state& p, const std::vector<glm::mat4>& palette, float morph_reach);
+    // The part's shadow-casting vertices become the ones it shows (skinned at `palette`).
+    void take_cast(part_state& p, const std::vector<glm::mat4>& palette, const aabb& world);
     void free_part(part_state& p);
 
     engine_log* m_log = nullptr;
@@ -123,6 +137,7 @@ private:
     std::unordered_map<key, component_state, key_hash> m_states;
     std::uint64_t m_skinning_passes = 0;
     std::uint64_t m_morph_blends = 0;
+    std::uint64_t m_cast_copies = 0;
 };
 
 }  // namespace lumetta
