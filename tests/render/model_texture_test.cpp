@@ -3,10 +3,6 @@
 // same once only the GPU holds it.
 #include "render_fixture.h"
 
-#include "platform/model/gltf_loader.h"
-#include "platform/model/model_instance.h"
-#include "support/gltf_fixture.h"
-
 namespace lumetta::testing {
 namespace {
 
@@ -17,11 +13,7 @@ TEST_F(model_texture_test, the_image_top_row_lands_where_the_file_maps_it) {
     scene->ambient_color = glm::vec4(1, 1, 1, 1);
     // The strip's bottom row has v = 0 (the image's top row: red, green), its top row v = 1
     // (the bottom row: blue, white).
-    skinned_strip strip = make_skinned_strip();
-    const std::vector<std::uint8_t> glb = strip.builder.glb();
-    load_result loaded = load_gltf_memory(glb.data(), glb.size(), "strip.glb");
-    ASSERT_TRUE(loaded.asset) << loaded.error;
-    node* root = instantiate_model(*scene, *loaded.asset, nullptr, log);
+    node* root = add_skinned_strip();
     ASSERT_NE(root, nullptr);
     root->find("mannequin")->set_local_rotation(glm::quat(1, 0, 0, 0));
     std::vector<skinned_mesh*> meshes;

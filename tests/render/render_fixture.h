@@ -15,11 +15,14 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "headless_gl_test.h"
+#include "platform/model/gltf_loader.h"
+#include "platform/model/model_instance.h"
 #include "platform/primitives.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/node.h"
 #include "platform/scene/render_components.h"
 #include "platform/scene/world.h"
+#include "support/gltf_fixture.h"
 
 namespace lumetta::testing {
 
@@ -48,6 +51,20 @@ protected:
         c.clear_color = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
         c.post_processing = false;
         return c;
+    }
+    // The standard skinned strip (support/gltf_fixture.h) loaded into `into` (the scene when none):
+    // its root, or null with a test failure said.
+    node* add_skinned_strip(world* into = nullptr) {
+        skinned_strip strip = make_skinned_strip();
+        const std::vector<std::uint8_t> glb = strip.builder.glb();
+        load_result loaded = load_gltf_memory(glb.data(), glb.size(), "strip.glb");
+        if (!loaded.asset) {
+            ADD_FAILURE() << loaded.error;
+            return nullptr;
+        }
+        node* root = instantiate_model(into ? *into : *scene, *loaded.asset, nullptr, log);
+        if (!root) ADD_FAILURE() << "the strip did not instantiate";
+        return root;
     }
     mesh_renderer& add_mesh(std::shared_ptr<mesh_data> mesh, const glm::vec3& position,
                             const glm::vec3& euler_deg = glm::vec3(0.0f), const glm::vec4& color = glm::vec4(0.8f)) {

@@ -5,10 +5,6 @@
 
 #include <functional>
 
-#include "platform/model/gltf_loader.h"
-#include "platform/model/model_instance.h"
-#include "support/gltf_fixture.h"
-
 namespace lumetta::testing {
 namespace {
 
@@ -186,11 +182,7 @@ TEST_F(scene_reuse_test, a_skinned_part_is_kept_while_its_vertices_stay_and_draw
     std::vector<node*> heads;
     for (int copy = 0; copy < 2; ++copy) {
         set(false);
-        skinned_strip strip = make_skinned_strip();
-        const std::vector<std::uint8_t> glb = strip.builder.glb();
-        load_result loaded = load_gltf_memory(glb.data(), glb.size(), "strip.glb");
-        ASSERT_TRUE(loaded.asset) << loaded.error;
-        node* root = instantiate_model(*scene, *loaded.asset, nullptr, log);
+        node* root = add_skinned_strip();
         ASSERT_NE(root, nullptr);
         root->set_local_scale(glm::vec3(0.3f));
         root->set_local_position({-0.2f, -1.0f, -0.5f});

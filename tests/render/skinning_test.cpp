@@ -2,10 +2,6 @@
 // by their weights (100 is the full target, never clamped), and either is recomputed only when it changed.
 #include "render_fixture.h"
 
-#include "platform/model/gltf_loader.h"
-#include "platform/model/model_instance.h"
-#include "support/gltf_fixture.h"
-
 namespace lumetta::testing {
 namespace {
 
@@ -15,11 +11,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(render_fixture::SetUp());
         size = {128, 96};
         scene->ambient_color = glm::vec4(1, 1, 1, 1);
-        skinned_strip strip = make_skinned_strip();
-        const std::vector<std::uint8_t> glb = strip.builder.glb();
-        load_result loaded = load_gltf_memory(glb.data(), glb.size(), "strip.glb");
-        ASSERT_TRUE(loaded.asset) << loaded.error;
-        node* root = instantiate_model(*scene, *loaded.asset, nullptr, log);
+        node* root = add_skinned_strip();
         ASSERT_NE(root, nullptr);
         // Square to the camera: the strip then spans x -0.5..0.5 and y 0..3 at z about -2.
         node* mannequin = root->find("mannequin");
@@ -128,11 +120,7 @@ TEST_F(skinning_test, a_shadow_is_cast_anew_once_the_vertices_moved_half_a_texel
 
 TEST_F(skinning_test, when_one_figure_part_is_due_to_cast_anew_every_part_casts_with_it) {
     // A second strip beside the first: its head turns too little to come due on its own.
-    skinned_strip strip = make_skinned_strip();
-    const std::vector<std::uint8_t> glb = strip.builder.glb();
-    load_result loaded = load_gltf_memory(glb.data(), glb.size(), "strip.glb");
-    ASSERT_TRUE(loaded.asset) << loaded.error;
-    node* other = instantiate_model(*scene, *loaded.asset, nullptr, log);
+    node* other = add_skinned_strip();
     ASSERT_NE(other, nullptr);
     other->set_local_position({1.5f, 0, 0});
     node* other_head = other->find("mannequin/armature/hips/spine/head");
