@@ -255,6 +255,20 @@ aabb skin_cache::world_box(const part_state& p, const std::vector<glm::mat4>& pa
     return world;
 }
 
+bool skin_cache::built_from(const part_state& p, const std::shared_ptr<const mesh_data>& geometry, std::size_t joint_count) {
+    return geometry && p.source.lock() == geometry && p.revision == geometry->revision &&
+           p.joint_bounds.size() == std::max<std::size_t>(joint_count, 1);
+}
+
+bool skin_cache::cast_strayed(const part_state& p, const std::vector<glm::mat4>& palette, std::size_t joint_count,
+                              float morph_reach, const aabb& world, const std::function<float(const aabb&)>& cast_tolerance) {
+    if (p.cast_palette.size() != joint_count) return true;
+    // The breathing of an idle pose moves the vertices a fraction of a millimetre a frame: the
+    // shadow maps keep the vertices they were drawn from until the moves add up.
+    const float tolerance = cast_tolerance ? std::max(cast_tolerance(world), 0.0f) : 0.0f;
+    return cast_drift(p, palette, morph_reach) > tolerance;
+}
+
 bool skin_cache::cast_due(const skinned_mesh& mesh, std::uint64_t owner_id, const std::vector<glm::mat4>& palette,
                           const std::function<float(const aabb&)>& cast_tolerance) const {
     const auto found = m_states.find(key{&mesh, owner_id});
@@ -265,16 +279,12 @@ bool skin_cache::cast_due(const skinned_mesh& mesh, std::uint64_t owner_id, cons
     const bool weights_changed = s.weights_revision != mesh.weights_revision();
     for (std::size_t i = 0; i < mesh.parts.size(); ++i) {
         const part_state& p = s.parts[i];
-        const auto& geometry = mesh.parts[i].geometry;
-        if (!geometry || p.source.lock() != geometry || p.revision != geometry->revision ||
-            p.joint_bounds.size() != std::max<std::size_t>(joint_count, 1))
-            return true;
+        if (!built_from(p, mesh.parts[i].geometry, joint_count)) return true;
         if (!p.vertex_count || joint_count == 0) continue;
-        if ((weights_changed && !p.targets.empty()) || p.cast_palette.size() != joint_count) return true;
+        if (weights_changed && !p.targets.empty()) return true;
         const float reach = morph_reach(p, mesh.weights());
         // Both read only the part's joints, the first joint_count of the palette.
-        const float tolerance = cast_tolerance ? std::max(cast_tolerance(world_box(p, palette, reach)), 0.0f) : 0.0f;
-        if (cast_drift(p, palette, reach) > tolerance) return true;
+        if (cast_strayed(p, palette, joint_count, reach, world_box(p, palette, reach), cast_tolerance)) return true;
     }
     return false;
 }
@@ -297,9 +307,7 @@ const std::vector<skinned_part_draw>& skin_cache::update(const skinned_mesh& mes
     for (std::size_t i = 0; i < mesh.parts.size(); ++i) {
         part_state& p = s.parts[i];
         const auto& geometry = mesh.parts[i].geometry;
-        const bool same = geometry && p.source.lock() == geometry && p.revision == geometry->revision &&
-                          p.joint_bounds.size() == std::max<std::size_t>(joint_count, 1);
-        if (!same) {
+        if (!built_from(p, geometry, joint_count)) {
             build_part(p, geometry, joint_count);
             rebuilt = true;
         }
@@ -349,12 +357,9 @@ const std::vector<skinned_part_draw>& skin_cache::update(const skinned_mesh& mes
         skin(p);
         const float reach = morph_reach(p, w);
         const aabb world = world_box(p, s.palette, reach);
-        // The breathing of an idle pose moves the vertices a fraction of a millimetre a frame:
-        // the shadow maps keep the vertices they were drawn from until the moves add up.
-        const float tolerance = cast_tolerance ? std::max(cast_tolerance(world), 0.0f) : 0.0f;
         const bool same_shape = !rebuilt && !(weights_changed && !p.targets.empty());
-        if (!same_shape || p.cast_palette.size() != s.palette.size() || (recast && p.cast_palette != s.palette) ||
-            cast_drift(p, s.palette, reach) > tolerance)
+        if (!same_shape || (recast && p.cast_palette != s.palette) ||
+            cast_strayed(p, s.palette, joint_count, reach, world, cast_tolerance))
             take_cast(p, s.palette, world);
         const auto* source = mesh.parts[i].geometry.get();
         s.draws.push_back({p.draw_vao, static_cast<GLsizei>(source ? source->indices.size() : 0), world,

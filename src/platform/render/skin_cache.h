@@ -123,6 +123,12 @@ private:
     static float morph_reach(const part_state& p, const std::vector<float>& weights);
     // World box of the part's vertices under `palette`, the blend shapes' reach included.
     static aabb world_box(const part_state& p, const std::vector<glm::mat4>& palette, float morph_reach);
+    // Whether the part was built from `geometry` for `joint_count` joints.
+    static bool built_from(const part_state& p, const std::shared_ptr<const mesh_data>& geometry, std::size_t joint_count);
+    // Whether the part's cast vertices strayed past the tolerance at its `world` box under
+    // `palette` (or were taken for another number of joints).
+    static bool cast_strayed(const part_state& p, const std::vector<glm::mat4>& palette, std::size_t joint_count,
+                             float morph_reach, const aabb& world, const std::function<float(const aabb&)>& cast_tolerance);
     // The part's shadow-casting vertices become the ones it shows (skinned at `palette`).
     void take_cast(part_state& p, const std::vector<glm::mat4>& palette, const aabb& world);
     void free_part(part_state& p);
