@@ -18,6 +18,7 @@
 
 #include "bench_stats.h"
 #include "bench_studio.h"
+#include "render_counters.h"
 #include "platform/engine_log.h"
 #include "platform/files.h"
 #include "platform/render/renderer.h"
@@ -43,19 +44,10 @@ void run_frames(benchmark::State& state, bool scene_only) {
     }
     times.report(state);
     const render_stats after = s.view().scene_renderer().stats();
-    state.counters["shadow_passes/frame"] = benchmark::Counter(
-        static_cast<double>(after.shadow_passes - before.shadow_passes), benchmark::Counter::kAvgIterations);
-    state.counters["shadow_kilotexels/frame"] = benchmark::Counter(
-        static_cast<double>(after.shadow_texels - before.shadow_texels) / 1000.0, benchmark::Counter::kAvgIterations);
+    add_render_counters(state, before, after, scene_px);
     state.counters["shadow_fits/frame"] = benchmark::Counter(
         static_cast<double>(after.shadow_fits - before.shadow_fits), benchmark::Counter::kAvgIterations);
-    state.counters["skinning/frame"] = benchmark::Counter(
-        static_cast<double>(after.skinning_passes - before.skinning_passes), benchmark::Counter::kAvgIterations);
     state.counters["shadow_free_rects"] = after.shadow_free_rects_last_frame;
-    // How much of the scene pass was drawn again over the kept picture (a full pass: every pixel).
-    state.counters["reused/frame"] = benchmark::Counter(static_cast<double>(after.reused_frames - before.reused_frames),
-                                                        benchmark::Counter::kAvgIterations);
-    state.counters["scene_kpx/frame"] = benchmark::Counter(scene_px / 1000.0, benchmark::Counter::kAvgIterations);
     const glm::ivec2 res = s.app().services().screen.resolution();
     state.counters["width"] = res.x;
     state.counters["height"] = res.y;

@@ -20,6 +20,7 @@
 
 #include "bench_scene.h"
 #include "bench_stats.h"
+#include "render_counters.h"
 
 namespace lumetta::bench {
 namespace {
@@ -53,16 +54,7 @@ void run_case(benchmark::State& state, int shadowed_lights, float dt, bool anima
     }
     times.report(state);
     const render_stats after = s.gpu->stats();
-    state.counters["shadow_passes/frame"] = benchmark::Counter(
-        static_cast<double>(after.shadow_passes - before.shadow_passes), benchmark::Counter::kAvgIterations);
-    state.counters["shadow_kilotexels/frame"] = benchmark::Counter(
-        static_cast<double>(after.shadow_texels - before.shadow_texels) / 1000.0, benchmark::Counter::kAvgIterations);
-    state.counters["skinning/frame"] = benchmark::Counter(
-        static_cast<double>(after.skinning_passes - before.skinning_passes), benchmark::Counter::kAvgIterations);
-    // How much of the scene pass was drawn again over the kept picture (a full pass: every pixel).
-    state.counters["reused/frame"] = benchmark::Counter(static_cast<double>(after.reused_frames - before.reused_frames),
-                                                        benchmark::Counter::kAvgIterations);
-    state.counters["scene_kpx/frame"] = benchmark::Counter(scene_px / 1000.0, benchmark::Counter::kAvgIterations);
+    add_render_counters(state, before, after, scene_px);
     if (const char* out = std::getenv("LUMETTA_BENCH_IMAGE"); out && write_image) {
         std::string error;
         if (!s.gpu->capture_png(out, error)) state.SkipWithError(error.c_str());
