@@ -91,6 +91,35 @@ TEST_F(shadow_free_tiles_test, a_photo_drawn_in_multisampled_bands_is_the_one_wi
     EXPECT_TRUE(photo() == skipping) << "the photo changed where shadows were skipped";
 }
 
+// The soft shadow's grain is a pattern of the picture's pixels: a band of a photo draws its rows
+// with the grain the whole picture has there, not the grain of the picture's bottom rows.
+TEST_F(shadow_free_tiles_test, a_photo_drawn_in_bands_has_the_penumbra_grain_of_the_whole_picture) {
+    scene = std::make_unique<world>(log);
+    scene->ambient_color = glm::vec4(0.05f, 0.05f, 0.05f, 1);
+    camera& cam = add_camera({0, 0, -2});
+    look_at(cam.owner(), {0, 0, 0});
+    add_mesh(make_quad(10, 10), {0, 0, 0});  // a wall filling the view: no edge but the box's
+    light& spot = add_light_at(light_type::spot, {0, 0, -3}, {0, 0, 0}, 2.0f);
+    spot.spot_angle_deg = 120.0f;
+    spot.inner_spot_angle_deg = 110.0f;
+    spot.shadows = shadow_mode::soft;
+    spot.shadow_strength = 1.0f;
+    add_mesh(make_box({0.4f, 0.4f, 0.4f}), {0.2f, 0.3f, -0.6f});  // its shadow in the top band
+    const glm::ivec2 at{720, 400};  // two bands
+    size = at;
+    render();
+    const std::vector<std::uint8_t> whole = pixels;
+    gpu->set_msaa_samples(4);
+    const std::vector<std::uint8_t> photo = take_photo(at);
+    gpu->set_msaa_samples(1);
+    ASSERT_EQ(photo.size(), whole.size());
+    int apart = 0;  // pixels; the box's outline is about 450, the band's penumbra grain over 1000
+    for (std::size_t i = 0; i < whole.size(); i += 4)
+        apart += std::abs(photo[i] - whole[i]) > 2 || std::abs(photo[i + 1] - whole[i + 1]) > 2 ||
+                 std::abs(photo[i + 2] - whole[i + 2]) > 2;
+    EXPECT_LT(apart, at.x) << "beyond the box's outline, which the samples smooth, the photo is the plain picture";
+}
+
 TEST_F(shadow_free_tiles_test, a_floor_under_the_sun_keeps_the_shadow_of_a_caster_standing_on_it) {
     for (const glm::vec3 at : {glm::vec3(0, 0.2f, 0), glm::vec3(0.83f, 0.2f, -0.4f), glm::vec3(-1.1f, 0.5f, 0.6f)}) {
         SCOPED_TRACE(::testing::Message() << "box at " << at.x << " " << at.y << " " << at.z);

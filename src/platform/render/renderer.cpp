@@ -42,7 +42,7 @@ constexpr GLint shadow_atlas_unit = 1;
 
 struct mesh_uniforms {
     GLint model = -1, normal_matrix = -1, view_proj = -1, base_color = -1;
-    GLint material = -1, emissive = -1, camera_pos = -1;
+    GLint material = -1, emissive = -1, camera_pos = -1, pixel_origin = -1;
 
     void fetch(const gl_program& p) {
         model = p.uniform("u_model");
@@ -52,6 +52,7 @@ struct mesh_uniforms {
         material = p.uniform("u_material");
         emissive = p.uniform("u_emissive");
         camera_pos = p.uniform("u_camera_pos");
+        pixel_origin = p.uniform("u_pixel_origin");
     }
 };
 
@@ -681,6 +682,7 @@ void renderer::impl::draw_list(const draw_item* const* begin, const draw_item* c
         u = &sp.u;
         glUniformMatrix4fv(u->view_proj, 1, GL_FALSE, &view_proj[0][0]);
         if (u->camera_pos >= 0) glUniform3fv(u->camera_pos, 1, &eye[0]);
+        if (u->pixel_origin >= 0) glUniform2f(u->pixel_origin, 0.0f, static_cast<float>(band_row));
     };
     const auto draw = [&](const draw_item& d) {
         const material& m = *d.mat;
@@ -1004,7 +1006,7 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
-            draw_list(band_split, band_end, view_proj, eye, 0, overlay_clip);
+            draw_list(band_split, band_end, view_proj, eye, hdr.band_rows(band).x, overlay_clip);
             glDepthMask(GL_TRUE);
             glDisable(GL_BLEND);
         }

@@ -56,6 +56,8 @@ uniform vec4 u_base_color;
 uniform vec4 u_material;  // x metallic, y roughness
 uniform vec3 u_emissive;
 uniform vec3 u_camera_pos;
+// Where the bound target's bottom-left pixel sits in the whole picture (a band of a photo).
+uniform vec2 u_pixel_origin;
 
 const float PI = 3.14159265;
 const int SPOT = 0;
@@ -190,8 +192,10 @@ void main() {
     s.diffuse = base.rgb * (1.0 - metallic);
     s.nv = max(dot(s.N, s.V), 1e-4);
 #ifdef ANY_SOFT
-    // A per-pixel turn of the disc trades banding for fine grain that the eye averages.
-    float angle = 6.2831853 * fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    // A per-pixel turn of the disc trades banding for fine grain that the eye averages. The grain
+    // follows the picture's pixels, so a photo drawn in bands has the grain it has drawn whole.
+    vec2 pixel = gl_FragCoord.xy + u_pixel_origin;
+    float angle = 6.2831853 * fract(52.9829189 * fract(dot(pixel, vec2(0.06711056, 0.00583715))));
     vec2 cs = vec2(cos(angle), sin(angle));
     s.turn = mat2(cs.x, cs.y, -cs.y, cs.x);
     s.dPdx = dFdx(v_world);
