@@ -193,7 +193,8 @@ struct pass {
     GLint bloom = -1, adjust = -1, white = -1, vignette = -1, max_lod = -1;
 
     bool build(engine_log& log, const char* name, const char* fragment, const std::string& defines) {
-        program = gl_program::create(log, name, fullscreen_vs, std::string(common_glsl) + fragment, defines);
+        const std::string source = std::string(common_glsl) + fragment;
+        program = gl_program::create(log, name, fullscreen_vs(source), source, defines);
         if (!program) return false;
         lens = program->uniform("u_lens");
         tile = program->uniform("u_tile");

@@ -2,27 +2,48 @@
 
 namespace lumetta::post_shaders {
 
+// Values that are the same for every pixel of a draw reach the fragment stages as flat inputs
+// ("flat in TYPE v_NAME;", forwarded from the uniform u_NAME by the vertex stage), not as uniforms:
+// the CPU rasteriser loads a uniform anew for every few pixels at ~20 instructions a component,
+// which made up a fifth of the final pass's work, where a flat input is the same value for less.
+//
 // Every texture the passes read has a single level, except the gather's source, so they read at an
 // explicit level 0: the same texels, and the CPU rasteriser is spared working out a level from
 // derivatives for every read. A texel fetch costs more there than a read through the nearest
 // sampler at the texel's centre, so the passes that want exact texels read them that way.
 
-const char* const fullscreen_vs = R"(
-out vec2 v_uv;
-void main() {
-    // One triangle covering the viewport, from the vertex id alone.
+// The one triangle covering the viewport, from the vertex id alone; `fullscreen_vs` adds the
+// forwarding of the fragment stage's per-draw values to it.
+const char* const fullscreen_vs_main = R"(
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
     v_uv = p;
     gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
-}
 )";
+
+std::string fullscreen_vs(std::string_view fragment) {
+    std::string declarations = "out vec2 v_uv;\n", copies;
+    constexpr std::string_view flat_in = "flat in ";
+    for (std::size_t at = fragment.find(flat_in); at != std::string_view::npos; at = fragment.find(flat_in, at + 1)) {
+        if (at > 0 && fragment[at - 1] != '\n') continue;
+        // "flat in TYPE v_NAME;": the uniform u_NAME, set by the chain, reaches it unchanged.
+        const std::size_t type_at = at + flat_in.size(), type_end = fragment.find(' ', type_at);
+        const std::size_t name_end = fragment.find(';', type_end);
+        const std::string type(fragment.substr(type_at, type_end - type_at));
+        const std::string name(fragment.substr(type_end + 1, name_end - type_end - 1));
+        const std::string uniform = "u_" + name.substr(2);
+        declarations += "uniform " + type + " " + uniform + ";\nflat out " + type + " " + name + ";\n";
+        copies += "    " + name + " = " + uniform + ";\n";
+    }
+    return declarations + "void main() {" + fullscreen_vs_main + copies + "}\n";
+}
 
 // Shared by the passes: lens, depth-of-field blending, bloom threshold.
 const char* const common_glsl = R"(
-uniform vec3 u_lens;       // blur radius = x + y depth (half-res px), largest radius
-uniform vec2 u_threshold;  // bloom threshold (linear), knee
+flat in vec3 v_lens;
+flat in vec2 v_threshold;
+// The lens as blur radius = x + y depth (half-res px), and the largest radius.
 // Signed blur radius in half-resolution pixels from the stored depth: negative in front of the focus.
-float blur_radius(float d) { return clamp(u_lens.x + u_lens.y * d, -u_lens.z, u_lens.z); }
+float blur_radius(float d) { return clamp(v_lens.x + v_lens.y * d, -v_lens.z, v_lens.z); }
 // How much of the blurred image replaces the sharp one where the far field is blurred by `radius`
 // and the near field covers `near_alpha`. The half-resolution image itself is about a pixel of
 // blur, so it fades in between half a pixel and two pixels of radius at full resolution.
@@ -37,7 +58,7 @@ vec3 finite(vec3 c) {
                                          isnan(c.b) || isinf(c.b))), 0.0, 65000.0);
 }
 vec3 above_threshold(vec3 c) {
-    float t = u_threshold.x, knee = u_threshold.y;
+    float t = v_threshold.x, knee = v_threshold.y;  // the bloom threshold (linear), its knee
     float brightness = max(c.r, max(c.g, c.b));
     float soft = clamp(brightness - t + knee, 0.0, 2.0 * knee);
     soft = soft * soft / (4.0 * knee + 1e-5);
@@ -70,7 +91,7 @@ void main() {
 // passes keep the work spread over threads where one pass over tiny tiles would not.
 const char* const dof_near_fs = R"(
 uniform sampler2D u_src;
-uniform int u_tile;
+flat in int v_tile;
 out vec4 o_color;
 void main() {
     // Texels read through the nearest sampler at their centres: the same texels as fetches, and
@@ -80,11 +101,11 @@ void main() {
     ivec2 p = ivec2(gl_FragCoord.xy);
     float r = 0.0;
 #ifdef ROWS
-    int lo = max((p.x - 1) * u_tile, 0), hi = min((p.x + 2) * u_tile, size.x);
+    int lo = max((p.x - 1) * v_tile, 0), hi = min((p.x + 2) * v_tile, size.x);
     float v = gl_FragCoord.y * texel.y;
     for (int x = lo; x < hi; ++x) r = max(r, -textureLod(u_src, vec2((float(x) + 0.5) * texel.x, v), 0.0).a);
 #else
-    int lo = max((p.y - 1) * u_tile, 0), hi = min((p.y + 2) * u_tile, size.y);
+    int lo = max((p.y - 1) * v_tile, 0), hi = min((p.y + 2) * v_tile, size.y);
     float u = gl_FragCoord.x * texel.x;
     for (int y = lo; y < hi; ++y) r = max(r, textureLod(u_src, vec2(u, (float(y) + 0.5) * texel.y), 0.0).r);
 #endif
@@ -101,10 +122,10 @@ const char* const dof_gather_fs = R"(
 uniform sampler2D u_src;
 uniform sampler2D u_near;
 uniform sampler2D u_src_texel;     // the same source through the nearest sampler, for its own texel
-uniform int u_tile;
+flat in int v_tile;
 uniform vec3 u_kernel[DOF_TAPS];   // unit disc offset, distance from the centre (the centre, then a ring)
-uniform float u_max_lod;
-uniform float u_texel_of_radius;
+flat in float v_max_lod;
+flat in float v_texel_of_radius;
 in vec2 v_uv;
 layout(location = 0) out vec4 o_color;
 #ifdef BLOOM_OUT
@@ -114,11 +135,11 @@ void main() {
     vec2 texel = 1.0 / vec2(textureSize(u_src, 0));
     vec4 s0 = textureLod(u_src_texel, v_uv, 0.0);
     // The tile's texel through the nearest sampler at its centre (cheaper than a fetch here).
-    vec2 tile = (floor(floor(gl_FragCoord.xy) / float(u_tile)) + 0.5) / vec2(textureSize(u_near, 0));
+    vec2 tile = (floor(floor(gl_FragCoord.xy) / float(v_tile)) + 0.5) / vec2(textureSize(u_near, 0));
     float reach = max(abs(s0.a), textureLod(u_near, tile, 0.0).r);
     vec4 result = vec4(s0.rgb, 0.0);
     if (reach >= 0.25) {
-        float lod = clamp(log2(reach * u_texel_of_radius), 0.0, u_max_lod);
+        float lod = clamp(log2(reach * v_texel_of_radius), 0.0, v_max_lod);
         vec4 far_sum = vec4(0.0);
         vec4 near_sum = vec4(0.0);
         vec2 step = reach * texel;
@@ -177,14 +198,14 @@ void main() {
 const char* const bloom_up_fs = R"(
 uniform sampler2D u_fine;
 uniform sampler2D u_coarse;
-uniform float u_blend;
+flat in float v_blend;
 in vec2 v_uv;
 out vec4 o_color;
 void main() {
     vec2 t = 0.5 / vec2(textureSize(u_coarse, 0));
     vec3 c = textureLod(u_coarse, v_uv + vec2(-t.x, -t.y), 0.0).rgb + textureLod(u_coarse, v_uv + vec2(t.x, -t.y), 0.0).rgb +
              textureLod(u_coarse, v_uv + vec2(-t.x, t.y), 0.0).rgb + textureLod(u_coarse, v_uv + vec2(t.x, t.y), 0.0).rgb;
-    o_color = vec4(mix(textureLod(u_fine, v_uv, 0.0).rgb, c * 0.25, u_blend), 1.0);
+    o_color = vec4(mix(textureLod(u_fine, v_uv, 0.0).rgb, c * 0.25, v_blend), 1.0);
 }
 )";
 
@@ -199,16 +220,16 @@ uniform sampler2D u_dof;
 #ifdef BLOOM
 uniform sampler2D u_bloom_fine;    // the first level, half resolution
 uniform sampler2D u_bloom_coarse;  // everything below it, upsampled
-uniform vec4 u_bloom;              // intensity x tint, blend of the last upsampling step
+flat in vec4 v_bloom;              // intensity x tint, blend of the last upsampling step
 #endif
 #ifdef ADJUST
-uniform vec3 u_adjust;        // exposure scale, contrast slope, saturation scale
+flat in vec3 v_adjust;        // exposure scale, contrast slope, saturation scale
 #endif
 #ifdef BALANCE
-uniform mat3 u_white;
+flat in mat3 v_white;
 #endif
 #ifdef VIGNETTE
-uniform vec3 u_vignette;      // intensity x 3, smoothness x 5, aspect
+flat in vec3 v_vignette;      // intensity x 3, smoothness x 5, aspect
 #endif
 in vec2 v_uv;
 out vec4 o_color;
@@ -246,27 +267,27 @@ void main() {
 #endif
 #ifdef BLOOM
     // The last upsampling step happens here, which saves a half-resolution pass.
-    c += mix(textureLod(u_bloom_fine, v_uv, 0.0).rgb, textureLod(u_bloom_coarse, v_uv, 0.0).rgb, u_bloom.w) * u_bloom.rgb;
+    c += mix(textureLod(u_bloom_fine, v_uv, 0.0).rgb, textureLod(u_bloom_coarse, v_uv, 0.0).rgb, v_bloom.w) * v_bloom.rgb;
 #endif
 #ifdef BALANCE
-    c = u_white * c;  // the exposure is folded into the matrix when both apply
+    c = v_white * c;  // the exposure is folded into the matrix when both apply
 #elif defined(ADJUST)
-    c *= u_adjust.x;
+    c *= v_adjust.x;
 #endif
 #ifdef CONTRAST
     // mid grey x (c / mid grey)^slope, the mid-grey terms gathered into one offset in log2 space
     const float log2_mid_grey = -2.4739312;  // log2(0.18)
-    c = exp2(log2(max(c, vec3(1.0 / 1048576.0))) * u_adjust.y + (1.0 - u_adjust.y) * log2_mid_grey);
+    c = exp2(log2(max(c, vec3(1.0 / 1048576.0))) * v_adjust.y + (1.0 - v_adjust.y) * log2_mid_grey);
 #endif
 #ifdef ADJUST
     float luma = dot(c, vec3(0.2126, 0.7152, 0.0722));
-    c = max(vec3(luma) + u_adjust.z * (c - vec3(luma)), vec3(0.0));
+    c = max(vec3(luma) + v_adjust.z * (c - vec3(luma)), vec3(0.0));
 #endif
     c = tone_map(c);
 #ifdef VIGNETTE
-    vec2 dist = abs(v_uv - 0.5) * u_vignette.x;
-    dist.x *= u_vignette.z;
-    c *= pow(clamp(1.0 - dot(dist, dist), 0.0, 1.0), u_vignette.y);
+    vec2 dist = abs(v_uv - 0.5) * v_vignette.x;
+    dist.x *= v_vignette.z;
+    c *= pow(clamp(1.0 - dot(dist, dist), 0.0, 1.0), v_vignette.y);
 #endif
     vec3 encoded = linear_to_srgb(c);
     // Interleaved gradient noise: half a code value either way, fixed per pixel so photos repeat.

@@ -1,11 +1,17 @@
 // GLSL of the picture-effect passes (GLSL 3.30 core / 3.00 es, without #version: gl_program puts
 // it first). Every fragment stage is compiled after `common_glsl` and draws the viewport with the
-// one-triangle `fullscreen_vs`.
+// one-triangle vertex stage that `fullscreen_vs` makes for it.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 namespace lumetta::post_shaders {
 
-extern const char* const fullscreen_vs;
+// The vertex stage for a fragment stage (its whole source): one triangle over the viewport, v_uv
+// 0..1 across it, and for each of the fragment's lines "flat in TYPE v_NAME;" the uniform
+// "TYPE u_NAME" passed on unchanged.
+std::string fullscreen_vs(std::string_view fragment);
 // The lens, depth-of-field blending and bloom threshold that the passes share.
 extern const char* const common_glsl;
 // Depth of field: half-resolution colour and blur radius; the near field's largest radius per
