@@ -8,7 +8,11 @@ namespace {
 // Multisampled pixels per band (13 MB of samples): a working-size photo is three bands, an HD
 // photo ten. Each band is a pass over the scene's draws; at 200 000 (thirteen bands) an HD
 // photo took about 10 ms more for the same peak memory: the band's samples are freed before the
-// effects run, whose targets then take their place.
+// effects run, whose targets then take their place. The band layout still shows through rounding:
+// each band's viewport offset shifts the interpolated positions the shadow lookups compare. At HD
+// another band height moves about 200 pixels (by up to 33 of 255); cutting the picture into columns
+// instead moves about 4 % of them (the floor's noisy penumbra), though columns a tile wide
+// (256 px) drew an HD photo about 7 ms faster for the same samples.
 constexpr long long band_pixel_budget = 270 * 1000;
 
 void texture_storage(GLuint texture, GLint internal, glm::ivec2 size, GLenum format, GLenum type) {
