@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <string>
@@ -65,14 +66,25 @@ std::string final_defines(unsigned features) {
     return d;
 }
 
-// The gather's taps: offset in units of the blur radius, and distance from the centre.
-std::vector<glm::vec3> disc_kernel() {
-    std::vector<glm::vec3> taps{{0.0f, 0.0f, 0.0f}};
+// A float literal that GLSL reads back to the same value (the shortest text that round-trips).
+std::string glsl_float(float v) {
+    std::array<char, 32> text{};
+    std::string s(text.data(), std::to_chars(text.data(), text.data() + text.size(), v).ptr);
+    if (s.find_first_of(".e") == std::string::npos) s += ".0";  // "1" would be an int
+    return s;
+}
+
+// The gather's constants: its taps (offset in units of the blur radius, and distance from the
+// centre) and the source texel's size in units of the radius.
+std::string gather_defines() {
+    std::string kernel = "vec3[DOF_TAPS](vec3(0.0, 0.0, 0.0)";
     for (int i = 0; i < dof_ring_taps; ++i) {
         const float angle = 6.2831853f * (static_cast<float>(i) + 0.5f) / dof_ring_taps;
-        taps.emplace_back(dof_ring_radius * std::cos(angle), dof_ring_radius * std::sin(angle), dof_ring_radius);
+        kernel += ", vec3(" + glsl_float(dof_ring_radius * std::cos(angle)) + ", " +
+                  glsl_float(dof_ring_radius * std::sin(angle)) + ", " + glsl_float(dof_ring_radius) + ")";
     }
-    return taps;
+    return "#define DOF_TAPS " + std::to_string(dof_taps) + "\n#define DOF_KERNEL " + kernel +
+           ")\n#define DOF_TEXEL_OF_RADIUS " + glsl_float(dof_texel_of_radius) + "\n";
 }
 
 glm::ivec2 half_of(glm::ivec2 s) { return glm::max((s + 1) / 2, glm::ivec2(1)); }
@@ -365,7 +377,7 @@ bool post_chain::init(engine_log& log) {
     release();
     impl& m = *m_impl;
     m.log = &log;
-    const std::string taps = "#define DOF_TAPS " + std::to_string(dof_taps) + "\n";
+    const std::string taps = gather_defines();
     bool ok = m.dof_prefilter.build(log, "post dof prefilter", dof_prefilter_fs, "") &&
               m.dof_near_rows.build(log, "post dof near rows", dof_near_fs, "#define ROWS 1\n") &&
               m.dof_near_columns.build(log, "post dof near columns", dof_near_fs, "") &&
@@ -379,13 +391,6 @@ bool post_chain::init(engine_log& log) {
         release();
         return false;
     }
-    const std::vector<glm::vec3> kernel = disc_kernel();
-    for (const pass* p : {&m.dof_gather, &m.dof_gather_bloom}) {
-        p->program->use();
-        glUniform3fv(p->program->uniform("u_kernel"), static_cast<GLsizei>(kernel.size()), &kernel[0].x);
-        glUniform1f(p->program->uniform("u_texel_of_radius"), dof_texel_of_radius);
-    }
-    glUseProgram(0);
 
     glGenVertexArrays(1, &m.vao);
     glGenSamplers(1, &m.linear_sampler);

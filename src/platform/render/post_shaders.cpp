@@ -123,9 +123,11 @@ uniform sampler2D u_src;
 uniform sampler2D u_near;
 uniform sampler2D u_src_texel;     // the same source through the nearest sampler, for its own texel
 flat in int v_tile;
-uniform vec3 u_kernel[DOF_TAPS];   // unit disc offset, distance from the centre (the centre, then a ring)
+// Unit disc offset and distance from the centre of each tap (the centre, then a ring), and the
+// source texel's size in units of the radius, written into the source as constants: the same for
+// every draw, and a constant costs nothing to read.
+const vec3 kernel[DOF_TAPS] = DOF_KERNEL;
 flat in float v_max_lod;
-flat in float v_texel_of_radius;
 in vec2 v_uv;
 layout(location = 0) out vec4 o_color;
 #ifdef BLOOM_OUT
@@ -139,16 +141,16 @@ void main() {
     float reach = max(abs(s0.a), textureLod(u_near, tile, 0.0).r);
     vec4 result = vec4(s0.rgb, 0.0);
     if (reach >= 0.25) {
-        float lod = clamp(log2(reach * v_texel_of_radius), 0.0, v_max_lod);
+        float lod = clamp(log2(reach * DOF_TEXEL_OF_RADIUS), 0.0, v_max_lod);
         vec4 far_sum = vec4(0.0);
         vec4 near_sum = vec4(0.0);
         vec2 step = reach * texel;
         // A tap counts fully when its blur reaches past its distance by a pixel: 1 - distance,
         // the same for every tap of the ring, so it is worked out once.
-        float ring_edge = 1.0 - u_kernel[1].z * reach;
+        float ring_edge = 1.0 - kernel[1].z * reach;
         for (int i = 0; i < DOF_TAPS; ++i) {
             float edge = i == 0 ? 1.0 : ring_edge;
-            vec4 s = textureLod(u_src, v_uv + u_kernel[i].xy * step, lod);
+            vec4 s = textureLod(u_src, v_uv + kernel[i].xy * step, lod);
             float far_w = clamp(max(min(s0.a, s.a), 0.0) + edge, 0.0, 1.0);
             float near_w = clamp(edge - s.a, 0.0, 1.0) * blur_weight(-s.a);
             far_sum += vec4(s.rgb, 1.0) * far_w;
