@@ -291,17 +291,17 @@ TEST_F(camera_test, a_photo_larger_than_the_screen_has_its_own_size_and_leaves_t
 
 // A photo's targets stay for the next photo of its size: one of another size in between (a window
 // resized) must neither show the last one's pixels nor keep its size. The large size is drawn in
-// two bands, each resolved to its own rows, with a seam through one marker and another in the
-// top band alone (a band draws only what reaches it): against the picture drawn without
-// multisampling, only the markers' edges may differ.
+// two bands of columns, each resolved to its own place, with the seam through one marker and
+// another in one band alone (a band draws only what reaches it): against the picture drawn
+// without multisampling, only the markers' edges may differ.
 TEST_F(camera_test, photos_of_two_sizes_in_turn_keep_their_own_size_and_picture) {
     add_camera({0, 0, 0});
     mesh_renderer& m = marker({0, 0, 3}, {0.2f, 0.7f, 0.3f, 1}, 1.5f);
     m.owner().set_local_euler_deg({0, 0, 25});
-    marker({0.8f, 0.7f, 3}, {0.8f, 0.7f, 0.2f, 1}, 0.3f);  // in the top band alone
+    marker({0.8f, 0.7f, 3}, {0.8f, 0.7f, 0.2f, 1}, 0.3f);  // in one band alone
     render();
     gpu->set_msaa_samples(4);
-    const glm::ivec2 small{96, 72}, large{720, 400};
+    const glm::ivec2 small{96, 72}, large{1280, 400};  // large: two bands of 640 columns
     const std::vector<std::vector<std::uint8_t>> taken = {take_photo(large), take_photo(small), take_photo(large),
                                                           take_photo(small)};
     EXPECT_EQ(gpu->screen_size(), size) << "the screen keeps its size";

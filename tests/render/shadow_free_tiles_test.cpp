@@ -80,10 +80,10 @@ TEST_F(shadow_free_tiles_test, a_wall_keeps_a_spot_shadow_whose_edge_and_penumbr
 
 TEST_F(shadow_free_tiles_test, a_photo_drawn_in_multisampled_bands_is_the_one_with_every_look_up) {
     render();  // the screen's own frame first, as in the studio
-    wall_scene(shadow_mode::soft, 0.0f, 0.45f, -0.6f);  // the shadow in the top band alone
+    wall_scene(shadow_mode::soft, 0.0f, 0.45f, -0.6f);
     render();
     gpu->set_msaa_samples(4);
-    const glm::ivec2 at{720, 400};  // two bands, the border between them inside a row of tiles
+    const glm::ivec2 at{720, 400};  // two bands, one of 640 columns and one of 80
     auto photo = [&] { return take_photo(at); };
     const std::vector<std::uint8_t> skipping = photo();
     EXPECT_GT(gpu->stats().shadow_free_rects_last_frame, 0);
@@ -91,8 +91,8 @@ TEST_F(shadow_free_tiles_test, a_photo_drawn_in_multisampled_bands_is_the_one_wi
     EXPECT_TRUE(photo() == skipping) << "the photo changed where shadows were skipped";
 }
 
-// The soft shadow's grain is a pattern of the picture's pixels: a band of a photo draws its rows
-// with the grain the whole picture has there, not the grain of the picture's bottom rows.
+// The soft shadow's grain is a pattern of the picture's pixels: a band of a photo draws its pixels
+// with the grain the whole picture has there, not the grain of the picture's first band.
 TEST_F(shadow_free_tiles_test, a_photo_drawn_in_bands_has_the_penumbra_grain_of_the_whole_picture) {
     scene = std::make_unique<world>(log);
     scene->ambient_color = glm::vec4(0.05f, 0.05f, 0.05f, 1);
@@ -104,8 +104,8 @@ TEST_F(shadow_free_tiles_test, a_photo_drawn_in_bands_has_the_penumbra_grain_of_
     spot.inner_spot_angle_deg = 110.0f;
     spot.shadows = shadow_mode::soft;
     spot.shadow_strength = 1.0f;
-    add_mesh(make_box({0.4f, 0.4f, 0.4f}), {0.2f, 0.3f, -0.6f});  // its shadow in the top band
-    const glm::ivec2 at{720, 400};  // two bands
+    add_mesh(make_box({0.4f, 0.4f, 0.4f}), {0.6f, 0.3f, -0.6f});  // its shadow in the second band
+    const glm::ivec2 at{1280, 400};  // two bands of 640 columns
     size = at;
     render();
     const std::vector<std::uint8_t> whole = pixels;
@@ -113,11 +113,13 @@ TEST_F(shadow_free_tiles_test, a_photo_drawn_in_bands_has_the_penumbra_grain_of_
     const std::vector<std::uint8_t> photo = take_photo(at);
     gpu->set_msaa_samples(1);
     ASSERT_EQ(photo.size(), whole.size());
-    int apart = 0;  // pixels; the box's outline is about 450, the band's penumbra grain over 1000
+    // Pixels; the box's outline is about 600, the second band's penumbra with the first band's grain
+    // over 2000.
+    int apart = 0;
     for (std::size_t i = 0; i < whole.size(); i += 4)
         apart += std::abs(photo[i] - whole[i]) > 2 || std::abs(photo[i + 1] - whole[i + 1]) > 2 ||
                  std::abs(photo[i + 2] - whole[i + 2]) > 2;
-    EXPECT_LT(apart, at.x) << "beyond the box's outline, which the samples smooth, the photo is the plain picture";
+    EXPECT_LT(apart, 1000) << "beyond the box's outline, which the samples smooth, the photo is the plain picture";
 }
 
 TEST_F(shadow_free_tiles_test, a_floor_under_the_sun_keeps_the_shadow_of_a_caster_standing_on_it) {

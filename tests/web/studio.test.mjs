@@ -163,17 +163,36 @@ test("the default scene's scene-shot matches the desktop build's scene-shot of t
   await context.close();
 });
 
-test("an HD photo arrives as a 2400x1080 PNG download", async () => {
+test("an HD photo arrives as a 2400x1080 PNG download, the desktop build's photo of the same script", async () => {
+  const lines = ["frames 2", "press tool/photo", "press plane/hd", "press root/photo", "press plane/ok", "frames 2"];
   const context = await studioContext();
   const page = await newPage(context);
   const download = page.waitForEvent("download", { timeout: 120000 });
-  const run = await runScript(page, ["frames 2", "press tool/photo", "press plane/hd", "press root/photo", "press plane/ok", "frames 2"]);
+  const run = await runScript(page, lines);
   assert.equal(run.status, 0, run.errors.join("\n"));
   const d = await download;
   assert.match(d.suggestedFilename(), /\.png$/);
   const file = path.join(os.tmpdir(), "lumetta-web-photo.png");
   await d.saveAs(file);
-  assert.deepEqual(pngSize(fs.readFileSync(file)), { width: 2400, height: 1080 });
+  const web = fs.readFileSync(file);
+  assert.deepEqual(pngSize(web), { width: 2400, height: 1080 });
+
+  // The photo is drawn in bands, each resolved on its own: every band must land in its own place.
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "lumetta-web-"));
+  fs.writeFileSync(path.join(dir, "s.txt"), lines.join("\n") + "\n");
+  const photos = path.join(dir, "photos");
+  execFileSync(desktop, ["--headless", "--ads", "off", "--native", "2400x1080", "--language", "en", "--data",
+                         path.join(dir, "data"), "--photos", photos, "--script", path.join(dir, "s.txt")],
+               { stdio: ["ignore", "ignore", "pipe"] });
+  const taken = fs.readdirSync(photos).filter((f) => f.endsWith(".png"));
+  assert.equal(taken.length, 1, taken.join(", "));
+  const desk = fs.readFileSync(path.join(photos, taken[0]));
+  const diff = await comparePngs(page, web, desk, 24);
+  figures.hd_photo_mean_difference = Math.round(diff.mean * 100) / 100;
+  figures.hd_photo_pixels_over_24 = Math.round(diff.over * 10000) / 100 + "%";
+  assert.ok(diff.mean < 1.0, `mean difference ${diff.mean} of 255`);
+  assert.ok(diff.over < 0.005, `${diff.over * 100}% of pixels differ by more than 24 of 255`);
+  fs.rmSync(dir, { recursive: true, force: true });
   await context.close();
 });
 

@@ -1,4 +1,4 @@
-// How a picture drawn in bands of rows (a multisampled photo) hands its bands to the rasteriser.
+// How a picture drawn in bands (a multisampled photo) hands its bands to the rasteriser.
 // On desktop GL the main thread prepares the next band (its vertex work and triangle setup, about
 // a millisecond a band at HD) while the rasteriser resolves the one before, and never runs further
 // ahead than that: the bands' binned triangles do not pile up beside the samples. It cannot get

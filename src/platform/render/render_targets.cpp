@@ -5,15 +5,17 @@
 namespace lumetta {
 
 namespace {
-// Multisampled pixels per band (13 MB of samples): a working-size photo is three bands, an HD
-// photo ten. Each band is a pass over the scene's draws; at 200 000 (thirteen bands) an HD
-// photo took about 10 ms more for the same peak memory: the band's samples are freed before the
-// effects run, whose targets then take their place. The band layout still shows through rounding:
-// each band's viewport offset shifts the interpolated positions the shadow lookups compare. At HD
-// another band height moves about 200 pixels (by up to 33 of 255); cutting the picture into columns
-// instead moves about 4 % of them (the floor's noisy penumbra), though columns a tile wide
-// (256 px) drew an HD photo about 7 ms faster for the same samples.
-constexpr long long band_pixel_budget = 270 * 1000;
+// Multisampled pixels per band (13 MB of samples): an HD photo is ten bands. Each band is a pass
+// over the scene's draws; at 200 000 (thirteen bands) an HD photo took about 10 ms more for the
+// same peak memory: the band's samples are freed before the effects run, whose targets then take
+// their place. Bands are columns a whole number of the rasteriser's 64-pixel tiles wide: llvmpipe
+// ends each pass on its slowest tile, and a band of rows gives every pass a few of the figure's
+// costly tiles among many cheap ones, while a column holds the figure's tiles together (an HD
+// photo 256-pixel columns drew about 7 ms faster than 108-row bands for the same samples).
+// The band layout shows through rounding only: each band's viewport offset moves the positions
+// the shadow look-ups compare by a hair, which re-rolls the grain of a soft penumbra here and there.
+constexpr long long band_pixel_budget = 280 * 1000;
+constexpr int tile_px = 64;
 
 void texture_storage(GLuint texture, GLint internal, glm::ivec2 size, GLenum format, GLenum type) {
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -83,53 +85,54 @@ bool hdr_target::ensure(glm::ivec2 size, int samples, bool keep_depth) {
     m_size = size;
     m_samples = samples;
     m_depth_kept = keep_depth;
-    m_band_height = size.y;
+    m_band_width = size.x;
     return (samples <= 1 || make_bands()) && ok;
 }
 
 bool hdr_target::make_bands() {
-    const long long rows = std::max<long long>(1, band_pixel_budget / m_size.x);
-    const int bands = static_cast<int>((m_size.y + rows - 1) / rows);
-    m_band_height = (m_size.y + bands - 1) / bands;  // even bands, none a sliver
-    const glm::ivec2 band{m_size.x, m_band_height};
+    const long long columns = band_pixel_budget / m_size.y / tile_px * tile_px;
+    m_band_width = static_cast<int>(std::clamp<long long>(columns, tile_px, m_size.x));
+    const int bands = (m_size.x + m_band_width - 1) / m_band_width;
+    const glm::ivec2 band{m_band_width, m_size.y};
     bool ok = m_ms.make(band, m_samples, true);
-    // Desktop GL resolves a band straight to its rows; GLES 3 and WebGL 2 need a stop between.
+    // Desktop GL resolves a band straight to its place; GLES 3 and WebGL 2 need a stop between.
     if (bands > 1 && !gl_is_desktop()) ok = m_band.make(band, 1, m_depth_kept) && ok;
     return ok;
 }
 
 int hdr_target::band_count() const {
-    if (!m_ms.fbo || m_band_height <= 0) return 1;
-    return (m_size.y + m_band_height - 1) / m_band_height;
+    if (!m_ms.fbo || m_band_width <= 0) return 1;
+    return (m_size.x + m_band_width - 1) / m_band_width;
 }
 
-glm::ivec2 hdr_target::band_rows(int band) const {
-    if (!m_ms.fbo) return {0, m_size.y};
-    const int first = band * m_band_height;
-    return {first, std::min(m_band_height, m_size.y - first)};
+glm::ivec4 hdr_target::band_area(int band) const {
+    if (!m_ms.fbo) return {0, 0, m_size.x, m_size.y};
+    const int first = band * m_band_width;
+    return {first, 0, std::min(m_band_width, m_size.x - first), m_size.y};
 }
 
 void hdr_target::bind_band(int band) {
     glBindFramebuffer(GL_FRAMEBUFFER, m_ms.fbo ? m_ms.fbo : m_full.fbo);
-    glViewport(0, -band_rows(band).x, m_size.x, m_size.y);
+    const glm::ivec4 area = band_area(band);
+    glViewport(-area.x, -area.y, m_size.x, m_size.y);
 }
 
 void hdr_target::resolve(int band) {
     if (!m_ms.fbo) return;
-    const glm::ivec2 rows = band_rows(band);
+    const glm::ivec4 a = band_area(band);
     const GLbitfield kept = GL_COLOR_BUFFER_BIT | (m_depth_kept ? GL_DEPTH_BUFFER_BIT : 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_ms.fbo);
     if (!m_band.fbo) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_full.fbo);
-        glBlitFramebuffer(0, 0, m_size.x, rows.y, 0, rows.x, m_size.x, rows.x + rows.y, kept, GL_NEAREST);
+        glBlitFramebuffer(0, 0, a.z, a.w, a.x, a.y, a.x + a.z, a.y + a.w, kept, GL_NEAREST);
     } else {
         // A resolving blit may not move the pixels (GLES 3, WebGL 2): resolve in place into the
-        // band's own textures, then copy the band to its rows.
+        // band's own textures, then copy the band to its place.
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_band.fbo);
-        glBlitFramebuffer(0, 0, m_size.x, rows.y, 0, rows.x, m_size.x, rows.x + rows.y, kept, GL_NEAREST);
+        glBlitFramebuffer(0, 0, a.z, a.w, 0, 0, a.z, a.w, kept, GL_NEAREST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_band.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_full.fbo);
-        glBlitFramebuffer(0, 0, m_size.x, rows.y, 0, rows.x, m_size.x, rows.x + rows.y, kept, GL_NEAREST);
+        glBlitFramebuffer(0, 0, a.z, a.w, a.x, a.y, a.x + a.z, a.y + a.w, kept, GL_NEAREST);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, m_full.fbo);
 }

@@ -19,16 +19,16 @@ public:
 
     // samples > 1: the scene is drawn into multisampled buffers and resolve() averages them into
     // the textures (depth takes one sample: the post chain reads distances, not coverage). Those
-    // buffers hold a band of rows, not the whole picture: a large photo is drawn band by band,
+    // buffers hold a band of columns, not the whole picture: a large photo is drawn band by band,
     // so its samples never all sit in memory at once (at 2400 x 1080 they would be 124 MB).
     // keep_depth false (multisampled only): no whole-picture depth is needed, for effects that
     // never read it (10 MB at 2400 x 1080); depth() is then 0 unless the target already had one.
     bool ensure(glm::ivec2 size, int samples = 1, bool keep_depth = true);
-    // Bands the scene is drawn in (1 without multisampling); band i covers rows band_rows(i).
+    // Bands the scene is drawn in (1 without multisampling); band i covers band_area(i).
     int band_count() const;
-    glm::ivec2 band_rows(int band) const;  // first row, row count
+    glm::ivec4 band_area(int band) const;  // first column, first row, width, height
     // Binds where band `band` is drawn, with the viewport placed so that the whole picture's
-    // projection draws that band's rows.
+    // projection draws that band's pixels.
     void bind_band(int band);
     void resolve(int band);
     GLuint color() const { return m_full.color; }
@@ -58,7 +58,7 @@ private:
     glm::ivec2 m_size{0};
     int m_samples = 1;
     bool m_depth_kept = true;
-    int m_band_height = 0;
+    int m_band_width = 0;
     std::uint64_t m_generation = 0;
 };
 

@@ -153,15 +153,19 @@ float opaque_order_key(const aabb& b, const glm::vec3& eye) {
     return farthest;
 }
 
-// Clip space narrowed to a band of a picture's rows (first row, row count, from the bottom, of
-// `height`): the band's rows span -1 to 1 in y, so a frustum built on it holds what reaches them.
-glm::mat4 band_clip(glm::ivec2 rows, int height) {
-    const float y0 = -1.0f + 2.0f * static_cast<float>(rows.x) / static_cast<float>(height);
-    const float y1 = -1.0f + 2.0f * static_cast<float>(rows.x + rows.y) / static_cast<float>(height);
-    const float centre = 0.5f * (y0 + y1), half = 0.5f * (y1 - y0);
+// Clip space narrowed to a band of a picture (first column, first row, width, height, from the
+// bottom left of a picture of `size`): the band spans -1 to 1 in x and y, so a frustum built on
+// it holds what reaches the band.
+glm::mat4 band_clip(glm::ivec4 area, glm::ivec2 size) {
     glm::mat4 m(1.0f);
-    m[1][1] = 1.0f / half;
-    m[3][1] = -centre / half;
+    for (int axis = 0; axis < 2; ++axis) {
+        const float extent = static_cast<float>(size[axis]);
+        const float lo = -1.0f + 2.0f * static_cast<float>(area[axis]) / extent;
+        const float hi = -1.0f + 2.0f * static_cast<float>(area[axis] + area[axis + 2]) / extent;
+        const float centre = 0.5f * (lo + hi), half = 0.5f * (hi - lo);
+        m[axis][axis] = 1.0f / half;
+        m[3][axis] = -centre / half;
+    }
     return m;
 }
 
@@ -305,10 +309,10 @@ struct renderer::impl {
     void prepare_draws(std::uint32_t shadow_layers);
     bool draw_frame(world& w, color_target& out, glm::ivec2 size);
     void render_camera(camera& cam, GLuint output_fbo, glm::ivec2 output_size);
-    // band_row: the picture's row at the bound target's bottom (a band of a photo).
+    // origin: the picture's pixel at the bound target's bottom left (a band of a photo).
     // clip: the kept draws are drawn only inside these rectangles.
     void draw_list(const draw_item* const* begin, const draw_item* const* end, const glm::mat4& view_proj,
-                   const glm::vec3& eye, int band_row = 0, const std::vector<glm::ivec4>* clip = nullptr);
+                   const glm::vec3& eye, glm::ivec2 origin = glm::ivec2(0), const std::vector<glm::ivec4>* clip = nullptr);
     const post_profile* profile_for(const camera& cam) const;
 };
 
@@ -668,7 +672,7 @@ const post_profile* renderer::impl::profile_for(const camera& cam) const {
 // ---- drawing ----
 
 void renderer::impl::draw_list(const draw_item* const* begin, const draw_item* const* end, const glm::mat4& view_proj,
-                               const glm::vec3& eye, int band_row, const std::vector<glm::ivec4>* clip) {
+                               const glm::vec3& eye, glm::ivec2 origin, const std::vector<glm::ivec4>* clip) {
     const gl_program* current = nullptr;
     const mesh_uniforms* u = nullptr;
     int cull_state = -1;  // culling on (2) or off (0), plus 1 when mirrored
@@ -682,7 +686,7 @@ void renderer::impl::draw_list(const draw_item* const* begin, const draw_item* c
         u = &sp.u;
         glUniformMatrix4fv(u->view_proj, 1, GL_FALSE, &view_proj[0][0]);
         if (u->camera_pos >= 0) glUniform3fv(u->camera_pos, 1, &eye[0]);
-        if (u->pixel_origin >= 0) glUniform2f(u->pixel_origin, 0.0f, static_cast<float>(band_row));
+        if (u->pixel_origin >= 0) glUniform2f(u->pixel_origin, static_cast<float>(origin.x), static_cast<float>(origin.y));
     };
     const auto draw = [&](const draw_item& d) {
         const material& m = *d.mat;
@@ -728,7 +732,7 @@ void renderer::impl::draw_list(const draw_item* const* begin, const draw_item* c
             const auto scissored = [&](const glm::ivec4& a, const glm::ivec4& b) {
                 const glm::ivec4 r(glm::max(glm::ivec2(a), glm::ivec2(b)), glm::min(glm::ivec2(a.z, a.w), glm::ivec2(b.z, b.w)));
                 if (r.z <= r.x || r.w <= r.y) return false;
-                glScissor(r.x, r.y - band_row, r.z - r.x, r.w - r.y);
+                glScissor(r.x - origin.x, r.y - origin.y, r.z - r.x, r.w - r.y);
                 return true;
             };
             for (const glm::ivec4& c : *clip) {
@@ -753,7 +757,7 @@ void renderer::impl::draw_list(const draw_item* const* begin, const draw_item* c
             glEnable(GL_SCISSOR_TEST);
             for (std::uint32_t r = 0; r < d->skip_rect_count; ++r) {
                 const skip_rect& sr = draw_skip_rects[d->first_skip_rect + r];
-                glScissor(sr.px.x, sr.px.y - band_row, sr.px.z - sr.px.x, sr.px.w - sr.px.y);
+                glScissor(sr.px.x - origin.x, sr.px.y - origin.y, sr.px.z - sr.px.x, sr.px.w - sr.px.y);
                 use(sr.skip ? *lit_unshadowed : *lit_shadowed);
                 if (sr.skip) ++stats.shadow_free_rects_last_frame;
                 draw(*d);
@@ -956,16 +960,16 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
     const bool banded = hdr.band_count() > 1;
     for (int band = 0; band < hdr.band_count(); ++band) {
         hdr.bind_band(band);
-        // A band draws only what reaches its rows: each band is a whole pass over the draws, and
+        // A band draws only what reaches it: each band is a whole pass over the draws, and
         // the rasteriser shades every vertex of a draw before it clips a triangle away.
         const draw_item* const* band_first = first;
         const draw_item* const* band_split = split;
         const draw_item* const* band_end = first + visible.size();
         if (banded) {
-            const frustum rows(band_clip(hdr.band_rows(band), rect.w) * view_proj);
+            const frustum reach(band_clip(hdr.band_area(band), {rect.z, rect.w}) * view_proj);
             const auto keep_reaching = [&](const draw_item* const* from, const draw_item* const* to) {
                 for (const draw_item* const* it = from; it != to; ++it)
-                    if (rows.intersects((*it)->bounds)) band_visible.push_back(*it);
+                    if (reach.intersects((*it)->bounds)) band_visible.push_back(*it);
             };
             band_visible.clear();
             keep_reaching(first, split);
@@ -998,7 +1002,8 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
         glActiveTexture(GL_TEXTURE0 + shadow_atlas_unit);
         glBindTexture(GL_TEXTURE_2D, shadows.atlas());
         glBindBufferBase(GL_UNIFORM_BUFFER, scene_block_binding, scene_ubo);
-        draw_list(band_first, band_split, view_proj, eye, hdr.band_rows(band).x, clip);
+        const glm::ivec2 origin(hdr.band_area(band));
+        draw_list(band_first, band_split, view_proj, eye, origin, clip);
 
         lines.draw(view_proj, {rect.z, rect.w}, overlay_clip);
 
@@ -1006,7 +1011,7 @@ void renderer::impl::render_camera(camera& cam, GLuint output_fbo, glm::ivec2 ou
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
-            draw_list(band_split, band_end, view_proj, eye, hdr.band_rows(band).x, overlay_clip);
+            draw_list(band_split, band_end, view_proj, eye, origin, overlay_clip);
             glDepthMask(GL_TRUE);
             glDisable(GL_BLEND);
         }
