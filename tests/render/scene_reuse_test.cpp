@@ -199,5 +199,36 @@ TEST_F(scene_reuse_test, a_skinned_part_is_kept_while_its_vertices_stay_and_draw
     EXPECT_EQ(gpu->stats().scene_pixels_last_frame, 0) << "the strip stood still";
 }
 
+TEST_F(scene_reuse_test, a_caster_moving_inside_a_larger_casters_shadow_draws_no_floor_again) {
+    // A map's texel compares otherwise only for depths between what it held and what it holds: a
+    // small box breathing between the light and a larger one changes the map only inside the
+    // larger one's outline and far in front of the floor, so no pixel of the floor (the boxes are
+    // out of view) can change. (Shadow-free tiles off: where they start and end moves with the
+    // small box, and drawing there again is another matter.)
+    gpu->set_shadow_skipping(false);
+    whole->set_shadow_skipping(false);
+    {
+        scene = std::make_unique<world>(log);
+        scene->ambient_color = glm::vec4(0.05f, 0.05f, 0.05f, 1);
+        cam = &add_camera({0, 0.4f, -2.0f});
+        look_at(cam->owner(), {0, 0, 0.8f});
+        add_mesh(make_floor(10, 10), {0, 0, 0});
+        light& l = add_light_at(light_type::spot, {0, 3.3f, 0.1f}, {0, 0, 0.1f}, 3.0f, 6.0f);
+        l.spot_angle_deg = 100.0f;
+        l.shadows = shadow_mode::soft;
+        l.shadow_strength = 1.0f;
+        add_mesh(make_box({0.8f, 0.8f, 0.8f}), {0, 1.9f, 0.1f});
+        node& small = add_mesh(make_box({0.2f, 0.2f, 0.2f}), {0, 2.6f, 0.1f}).owner();
+        const std::uint64_t reused = run(6, [&](int f) { small.set_local_position({0.01f * f, 2.6f - 0.01f * f, 0.1f}); });
+        EXPECT_GE(reused, 5u);
+        EXPECT_EQ(gpu->stats().scene_pixels_last_frame, 0) << "the floor in the large box's shadow was drawn again";
+        // What the picture shows: the large box's shadow on a lit floor.
+        int dark = 0, lit = 0;
+        for (std::size_t i = 0; i < pixels.size(); i += 4) (pixels[i] < 8 ? dark : lit) += 1;
+        EXPECT_GT(dark, size.x * size.y / 20);
+        EXPECT_GT(lit, size.x * size.y / 4);
+    }
+}
+
 }  // namespace
 }  // namespace lumetta::testing

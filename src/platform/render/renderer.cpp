@@ -630,6 +630,9 @@ void renderer::impl::note_shadow_change() {
             r.position = shadow_lights[i].position;
             r.texel_scale = slot.texel_scale;
             r.soft_radius_texels = mode == 2 ? slot.soft_radius_texels : 0.0f;
+            r.changes = shadows.depth_changes(slot.first_view + v);
+            r.depth_bias = type == 1 ? 0.0004f : 0.00002f;  // as the lit shader takes it off
+            r.cube_face = type == 2 ? v : -1;
             shadow_change_bits |= 1u << r.bit;
             change_lights.push_back(r);
         }

@@ -3,8 +3,10 @@
 // changed, came or went (its old and its new rectangle), where blended surfaces and lines lie
 // (they were drawn over the kept picture), where a receiver's program changed between shadowed
 // and shadow-free, and where a receiver's shadow look-ups can read a shadow texel that a moved
-// caster covers. Everywhere else the kept pixels are the ones a full frame would draw: the same
-// draws, in the same order, with the same programs and inputs.
+// caster covers (on a flat receiver: a texel whose depth changed across the depths its look-ups
+// compare, when the map's redrawn part was read back). Everywhere else the kept pixels are the
+// ones a full frame would draw: the same draws, in the same order, with the same programs and
+// inputs.
 #pragma once
 
 #include <cstdint>

@@ -130,8 +130,21 @@ void shadow_free_tiles::begin(const std::vector<shadow_reach_light>& lights,
     }
 }
 
-bool shadow_free_tiles::may_darken(const light_data& d, const aabb& r, int k) const {
+bool shadow_free_tiles::may_darken(const light_data& d, const aabb& whole, int k) const {
     const shadow_reach_light& l = d.l;
+    aabb r = whole;
+    if (l.cube_face >= 0) {
+        // A point reads the face of its major axis only (as seen from the light): the receiver's
+        // part that can, where its distance along the face's axis is at least the least it can
+        // have across.
+        const int a = l.cube_face / 2;
+        float across = 0.0f;
+        for (int j = 0; j < 3; ++j)
+            if (j != a) across = std::max(across, std::max({r.min[j] - l.position[j], l.position[j] - r.max[j], 0.0f}));
+        if (l.cube_face % 2 == 0) r.min[a] = std::max(r.min[a], l.position[a] + across);
+        else r.max[a] = std::min(r.max[a], l.position[a] - across);
+        if (r.min[a] > r.max[a]) return false;
+    }
     // The normal offset (at most two texels), the bilinear taps' texel and the soft disc, in world
     // units at the receiver's farthest distance from the light.
     float texel_world = l.texel_scale;
@@ -155,6 +168,7 @@ bool shadow_free_tiles::may_darken(const light_data& d, const aabb& r, int k) co
     const glm::vec2 reach_uv = l.atlas_texel * reach_texels;
     const glm::vec2 rect_lo(l.rect.x, l.rect.y), rect_hi(l.rect.z, l.rect.w);
     const glm::vec4 uv(glm::clamp(lo - reach_uv, rect_lo, rect_hi), glm::clamp(hi + reach_uv, rect_lo, rect_hi));
+    if (l.changes && !compares_otherwise(d, r, k, uv, offset_m, reach_texels)) return false;
 
     bool reach_known = false;
     aabb reach;  // every receiver point a look-up of `r` may compare against (its plane's slope)
@@ -194,6 +208,55 @@ bool shadow_free_tiles::may_darken(const light_data& d, const aabb& r, int k) co
         return true;
     }
     return false;
+}
+
+bool shadow_free_tiles::compares_otherwise(const light_data& d, const aabb& r, int k, const glm::vec4& uv,
+                                           float offset_m, float reach_texels) const {
+    const shadow_reach_light& l = d.l;
+    // A tap compares the depth of the plane through its look-up point parallel to the receiver
+    // (the shader follows the plane's depth slope), that point standing off the receiver by the
+    // normal offset: between the planes offset_m either side. On a plane, the depth a
+    // perspective map compares is affine in the map's uv: ref = a u + b v + c for each of them.
+    glm::vec3 plane[2];
+    for (int side = 0; side < 2; ++side) {
+        glm::vec4 eq(0.0f);  // world plane p[k] = at, as a row
+        eq[k] = 1.0f;
+        eq.w = -(side ? r.max[k] + offset_m : r.min[k] - offset_m);
+        glm::vec4 m;
+        for (int j = 0; j < 4; ++j) m[j] = glm::dot(eq, d.world_from_atlas[j]);
+        if (!(std::abs(m.z) > 1e-12f)) return true;  // the plane lies along the light's rays
+        plane[side] = glm::vec3(-m.x / m.z, -m.y / m.z, -m.w / m.z);
+        if (!std::isfinite(plane[side].x) || !std::isfinite(plane[side].y) || !std::isfinite(plane[side].z)) return true;
+    }
+    const glm::vec2 atlas_px = 1.0f / l.atlas_texel;
+    // The slope is the plane's own only to float precision; a ten-thousandth is far more.
+    constexpr float slack = 1e-4f;
+    // A block's texels are read by taps up to a texel away (the bilinear compare), with the
+    // depth of the tap's own place or, where the shader drops a steep slope, its look-up point's
+    // (within the reach).
+    const float grow = reach_texels + 1.0f;
+    const auto may_change = [&](const glm::ivec4& t, glm::vec2 depths) {
+        glm::vec4 b((static_cast<float>(t.x) - grow) * l.atlas_texel.x, (static_cast<float>(t.y) - grow) * l.atlas_texel.y,
+                    (static_cast<float>(t.z) + grow) * l.atlas_texel.x, (static_cast<float>(t.w) + grow) * l.atlas_texel.y);
+        // At the tile's border a look-up from anywhere beyond is clamped onto the block.
+        if (b.x <= l.rect.x || b.y <= l.rect.y || b.z >= l.rect.z || b.w >= l.rect.w) return true;
+        // Else every tap of this receiver reads where its look-ups do.
+        b = glm::vec4(std::max(b.x, uv.x), std::max(b.y, uv.y), std::min(b.z, uv.z), std::min(b.w, uv.w));
+        if (b.x > b.z || b.y > b.w) return false;
+        float lo = std::numeric_limits<float>::max(), hi = -std::numeric_limits<float>::max();
+        for (const glm::vec3& p : plane)
+            for (int i = 0; i < 4; ++i) {
+                const float z = p.x * (i & 1 ? b.z : b.x) + p.y * (i & 2 ? b.w : b.y) + p.z;
+                lo = std::min(lo, z);
+                hi = std::max(hi, z);
+            }
+        lo = std::min(lo, 1.0f) - l.depth_bias - slack;
+        hi = std::min(hi, 1.0f) - l.depth_bias + slack;
+        return depths.x <= hi && lo <= depths.y;
+    };
+    const glm::ivec4 texels(static_cast<int>(std::floor(uv.x * atlas_px.x)) - 1, static_cast<int>(std::floor(uv.y * atlas_px.y)) - 1,
+                            static_cast<int>(std::ceil(uv.z * atlas_px.x)) + 2, static_cast<int>(std::ceil(uv.w * atlas_px.y)) + 2);
+    return any_change(*l.changes, texels, may_change);
 }
 
 std::uint32_t shadow_free_tiles::unshadowed(const aabb& r, int plane_axis) const {

@@ -13,6 +13,7 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/render/depth_change.h"
 #include "platform/render/scene_space.h"
 
 namespace lumetta {
@@ -27,6 +28,12 @@ struct shadow_reach_light {
     glm::vec3 position{0.0f};         // spot: where the light stands
     float texel_scale = 0.0f;         // world size of a texel, per metre along the view (ortho: itself)
     float soft_radius_texels = 0.0f;  // 0 when hard
+    // Where the map's depths changed and between which (null: not known). Given, a look-up is
+    // counted only where it may compare otherwise than before: the question becomes whether
+    // the change can show rather than whether a caster can.
+    const std::vector<depth_change>* changes = nullptr;
+    float depth_bias = 0.0f;  // what the shader takes off the compared depth
+    int cube_face = -1;       // a point light's face (+x -x +y -y +z -z), read by the points it faces
 };
 
 struct shadow_reach_caster {
@@ -73,6 +80,11 @@ private:
         std::vector<int> flat_axis;
     };
     bool may_darken(const light_data& d, const aabb& r, int plane_axis) const;
+    // Whether a look-up of receiver `r` (plane axis k; `uv` the atlas rectangle its taps read,
+    // the look-up point within offset_m of the plane, the taps within reach_texels of it) may
+    // compare a depth that changed in between.
+    bool compares_otherwise(const light_data& d, const aabb& r, int k, const glm::vec4& uv, float offset_m,
+                            float reach_texels) const;
 
     std::vector<light_data> m_lights;
 };

@@ -22,6 +22,8 @@ constexpr float face_margin_texels = 4.0f;  // guard band so the soft kernel sta
 constexpr float soft_radius_big = 2.5f;     // texels of a 1024 tile
 constexpr float soft_radius_face = 1.75f;   // texels of a 512 face
 constexpr float max_spot_shadow_fov_deg = 160.0f;
+// A view redrawn in part over more texels than this is not read back to find what changed in it.
+constexpr long long max_compared_texels = 512 * 512;
 
 struct face {
     glm::vec3 forward, up;
@@ -165,7 +167,8 @@ void add_dirty_rect(std::vector<glm::ivec4>& rects, glm::ivec4 r) {
 
 glm::ivec4 shadow_renderer::draw_view(const glm::mat4& clip_from_world, const placement& tile, int unit_px,
                                       const std::vector<shadow_caster>& casters, const aabb* reach_box,
-                                      const std::vector<glm::ivec4>* parts) {
+                                      const std::vector<glm::ivec4>* parts, std::vector<depth_before>* before,
+                                      const depth_rect* kept) {
     const int px = tile.unit_x * unit_px, py = tile.unit_y * unit_px, size = tile.units * unit_px;
     const std::vector<glm::ivec4> whole{glm::ivec4(0, 0, size, size)};
     glm::ivec4 drawn(size, size, 0, 0);
@@ -174,6 +177,21 @@ glm::ivec4 shadow_renderer::draw_view(const glm::mat4& clip_from_world, const pl
     const frustum view(clip_from_world);
     for (const glm::ivec4& r : parts ? *parts : whole) {
         if (r.z <= r.x || r.w <= r.y) continue;
+        if (before) {
+            depth_before& b = before->emplace_back();
+            b.atlas = glm::ivec4(px + r.x, py + r.y, px + r.z, py + r.w);
+            const int w = r.z - r.x, h = r.w - r.y;
+            b.depths.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+            if (kept && kept->holds(b.atlas)) {
+                const int kw = kept->atlas.z - kept->atlas.x;
+                for (int y = 0; y < h; ++y)
+                    std::copy_n(kept->depths.begin() + static_cast<std::ptrdiff_t>(y + b.atlas.y - kept->atlas.y) * kw +
+                                    (b.atlas.x - kept->atlas.x),
+                                w, b.depths.begin() + static_cast<std::ptrdiff_t>(y) * w);
+            } else {
+                glReadPixels(b.atlas.x, b.atlas.y, w, h, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, b.depths.data());
+            }
+        }
         glScissor(px + r.x, py + r.y, r.z - r.x, r.w - r.y);
         glClear(GL_DEPTH_BUFFER_BIT);
         draw_casters(view, clip_from_world, size, casters, reach_box, parts ? &r : nullptr);
@@ -242,6 +260,14 @@ void shadow_renderer::update(const std::vector<shadow_light>& lights, const std:
         }
     }
     block.atlas_texel = m_atlas ? glm::vec4(1.0f / atlas_px.x, 1.0f / atlas_px.y, 0.0f, 0.0f) : glm::vec4(0.0f);
+    // Read back after every view is drawn: the first read waits for them all, once.
+    m_depth_changes_known.assign(static_cast<std::size_t>(next_view), 0);
+    if (m_depth_changes.size() < static_cast<std::size_t>(next_view)) m_depth_changes.resize(static_cast<std::size_t>(next_view));
+    for (std::size_t i = 0; i < lights.size(); ++i) {
+        if (placed[i].empty()) continue;
+        auto it = m_lights.find(lights[i].key);
+        if (it != m_lights.end() && !it->second.before.empty()) note_depth_changes(it->second, slots[i].first_view, unit_px);
+    }
 
     for (auto it = m_lights.begin(); it != m_lights.end();) {
         if (!it->second.seen) {
@@ -390,6 +416,8 @@ void shadow_renderer::redraw_light(const shadow_light& in, const std::vector<pla
     }
     const aabb* reach_box = l.type == light_type::directional ? nullptr : &reach;
     s.redrawn.assign(placed.size(), glm::ivec4(0));
+    s.before.clear();
+    s.kept.resize(placed.size());
 
     if (light_changed) {
         s.type = type;
@@ -403,6 +431,7 @@ void shadow_renderer::redraw_light(const shadow_light& in, const std::vector<pla
         s.redrawn.resize(s.views.size(), glm::ivec4(0));
         for (std::size_t t = 0; t < s.views.size(); ++t)
             s.redrawn[t] = draw_view(s.views[t], s.tiles[t], unit_px, casters, reach_box);
+        s.kept.assign(s.views.size(), depth_rect{});
         return;
     }
     // Only the views (cube faces) that see a change in the light's reach are drawn again, and in
@@ -425,7 +454,20 @@ void shadow_renderer::redraw_light(const shadow_light& in, const std::vector<pla
         }
         if (!stale) continue;
         bind_for_drawing();
-        s.redrawn[t] = draw_view(s.views[t], s.tiles[t], unit_px, casters, reach_box, whole ? nullptr : &m_dirty);
+        std::vector<depth_before>* before = nullptr;
+#ifndef LUMETTA_GLES  // WebGL reads no depth back
+        long long texels = 0;
+        for (const glm::ivec4& r : m_dirty) texels += static_cast<long long>(r.z - r.x) * (r.w - r.y);
+        if (!whole && texels <= max_compared_texels) {
+            s.before.resize(s.views.size());
+            before = &s.before[t];
+        }
+#endif
+        s.kept.resize(s.views.size());
+        s.redrawn[t] = draw_view(s.views[t], s.tiles[t], unit_px, casters, reach_box, whole ? nullptr : &m_dirty, before,
+                                 &s.kept[t]);
+        // Read again after the draw, or no longer what the view holds.
+        s.kept[t] = depth_rect{};
     }
 }
 
@@ -514,6 +556,51 @@ light_shadow_slot shadow_renderer::fill_views(const light_state& s, int unit_px,
         ++next_view;
     }
     return slot;
+}
+
+void shadow_renderer::note_depth_changes(light_state& s, int first_view, int unit_px) {
+    // A breathing figure's parts come back a texel or so apart each time: the part read back is
+    // the drawn one with this much around it, within the view's tile.
+    constexpr int kept_margin_texels = 16;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
+    std::vector<std::uint32_t> after;
+    for (std::size_t t = 0; t < s.before.size() && t < s.tiles.size(); ++t) {
+        const std::size_t view = static_cast<std::size_t>(first_view) + t;
+        if (s.before[t].empty() || view >= m_depth_changes_known.size()) continue;
+        const placement& tile = s.tiles[t];
+        const glm::ivec2 tile_lo(tile.unit_x * unit_px, tile.unit_y * unit_px);
+        const glm::ivec2 tile_hi = tile_lo + glm::ivec2(tile.units * unit_px);
+        glm::ivec2 lo = tile_hi, hi = tile_lo;
+        for (const depth_before& b : s.before[t]) {
+            lo = glm::min(lo, glm::ivec2(b.atlas.x, b.atlas.y));
+            hi = glm::max(hi, glm::ivec2(b.atlas.z, b.atlas.w));
+        }
+        depth_rect& kept = s.kept[t];
+        kept.atlas = glm::ivec4(glm::max(lo - kept_margin_texels, tile_lo), glm::min(hi + kept_margin_texels, tile_hi));
+        const int kw = kept.atlas.z - kept.atlas.x, kh = kept.atlas.w - kept.atlas.y;
+        kept.depths.resize(static_cast<std::size_t>(kw) * static_cast<std::size_t>(kh));
+        glReadPixels(kept.atlas.x, kept.atlas.y, kw, kh, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, kept.depths.data());
+        std::vector<depth_change>& changes = m_depth_changes[view];
+        changes.resize(s.before[t].size());
+        for (std::size_t r = 0; r < s.before[t].size(); ++r) {
+            const depth_before& b = s.before[t][r];
+            const int w = b.atlas.z - b.atlas.x, h = b.atlas.w - b.atlas.y;
+            after.resize(b.depths.size());
+            for (int y = 0; y < h; ++y)
+                std::copy_n(kept.depths.begin() + static_cast<std::ptrdiff_t>(y + b.atlas.y - kept.atlas.y) * kw +
+                                (b.atlas.x - kept.atlas.x),
+                            w, after.begin() + static_cast<std::ptrdiff_t>(y) * w);
+            changes[r].build(b.atlas, b.depths, after);
+        }
+        m_depth_changes_known[view] = 1;
+    }
+    s.before.clear();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+}
+
+const std::vector<depth_change>* shadow_renderer::depth_changes(int view) const {
+    const std::size_t v = static_cast<std::size_t>(view);
+    return view >= 0 && v < m_depth_changes_known.size() && m_depth_changes_known[v] ? &m_depth_changes[v] : nullptr;
 }
 
 glm::ivec4 shadow_renderer::redrawn_texels(int view) const {

@@ -14,6 +14,7 @@
 #include "platform/render/gl_api.h"
 #include <glm/glm.hpp>
 
+#include "platform/render/depth_change.h"
 #include "platform/render/light_block.h"
 #include "platform/render/scene_space.h"
 
@@ -78,9 +79,22 @@ public:
     glm::ivec4 redrawn_texels(int view) const;
     // The boxes, old and new, of the casters that moved, changed, appeared or vanished in it.
     const std::vector<aabb>& changed_regions() const { return m_changed_regions; }
+    // Where the last update changed view `view`'s depths and between which depths, read back
+    // from the map before and after a redraw in part (null when not known: a view drawn whole,
+    // or a GL that cannot read depth back; then any texel it redrew may hold anything new).
+    const std::vector<depth_change>* depth_changes(int view) const;
     void release();
 
 private:
+    // A rectangle of a view's depths (atlas texels, rows from the bottom).
+    struct depth_rect {
+        glm::ivec4 atlas{0};
+        std::vector<std::uint32_t> depths;
+        bool holds(const glm::ivec4& r) const {
+            return r.x >= atlas.x && r.y >= atlas.y && r.z <= atlas.z && r.w <= atlas.w && !depths.empty();
+        }
+    };
+    using depth_before = depth_rect;
     struct placement {
         int unit_x = 0, unit_y = 0, units = 0;  // square tile of units x units cells
     };
@@ -97,6 +111,11 @@ private:
         std::vector<glm::mat4> views;  // GL clip from world, per tile
         light_shadow_slot slot;
         std::vector<glm::ivec4> redrawn;  // per view, this update: tile texels (empty: none)
+        std::vector<std::vector<depth_before>> before;  // per view redrawn in part, this update
+        // Per view: the depths around its last part read back after it was drawn, as the view
+        // still holds them (empty once it was drawn otherwise), so the next redraw of the
+        // same part knows what it held without waiting for the map to be read.
+        std::vector<depth_rect> kept;
         bool seen = false;
     };
     struct caster_state {
@@ -133,9 +152,13 @@ private:
     // Clears and draws the tile's texels in each of `parts` (x0, y0, x1, y1 from the tile's
     // corner; none: all of them), with only the casters that can cover them. Answers the box of
     // the texels cleared (tile's corner; empty when none).
+    // `before`: the parts' depths are read into it first.
     glm::ivec4 draw_view(const glm::mat4& clip_from_world, const placement& tile, int unit_px,
                          const std::vector<shadow_caster>& casters, const aabb* reach_box,
-                         const std::vector<glm::ivec4>* parts = nullptr);
+                         const std::vector<glm::ivec4>* parts = nullptr, std::vector<depth_before>* before = nullptr,
+                         const depth_rect* kept = nullptr);
+    // Reads the depths of the views drawn in part again and notes what changed, per view.
+    void note_depth_changes(light_state& s, int first_view, int unit_px);
 
     engine_log* m_log = nullptr;
     std::unique_ptr<gl_program> m_depth;
@@ -147,6 +170,8 @@ private:
     std::vector<aabb> m_changed_regions;
     std::vector<glm::ivec4> m_dirty;  // the rectangles of a view to redraw, kept for its storage
     std::vector<glm::ivec4> m_redrawn;  // per view of the block, atlas texels
+    std::vector<std::vector<depth_change>> m_depth_changes;  // per view of the block
+    std::vector<std::uint8_t> m_depth_changes_known;
     std::uint64_t m_updates = 0;
     std::uint64_t m_passes = 0;
     std::uint64_t m_texels = 0;
