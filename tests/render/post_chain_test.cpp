@@ -382,6 +382,36 @@ TEST_F(post_chain_test, bloom_is_not_poisoned_by_a_non_finite_pixel) {
 
 // ---- depth of field ----
 
+TEST_F(post_chain_test, bloom_is_the_same_whether_the_depth_of_field_or_its_own_pass_makes_its_first_level) {
+    // A bright dot on a dim field, all of it in focus: the depth of field leaves the picture sharp
+    // and its gather gives bloom's first level, where bloom alone makes it from the scene colour.
+    fill([](int x, int y) {
+        return (x >= 31 && x <= 32 && y >= 23 && y <= 24) ? glm::vec3(60.0f) : glm::vec3(0.02f, 0.3f, 0.1f);
+    });
+    set_distance([](int, int) { return 2.0f; });
+    post_profile p = all_off();
+    p.bloom->active = true;
+    p.bloom->set_intensity(1.0f);
+    p.bloom->set_scatter(0.7f);
+    run(&p);
+    const std::vector<std::uint8_t> bloom_alone = pixels;
+    ASSERT_GT(px(32 + 8, 24).r, px(4, 4).r + 5.0f);  // the halo reaches this far
+
+    p.depth->active = true;
+    p.depth->set_focus_distance(2.0f);
+    run(&p);
+    const auto alone = [&](int x, int y) {
+        const std::uint8_t* c = &bloom_alone[(y * width + x) * 4];
+        return glm::vec3(c[0], c[1], c[2]);
+    };
+    expect_matches([&](int x, int y) { return px(x, y); }, alone, 1.0f, "bloom with the depth of field in focus");
+
+    // Switched off again, the depth of field's targets stay for this size: bloom is as it was.
+    p.depth->active = false;
+    run(&p);
+    EXPECT_EQ(pixels, bloom_alone);
+}
+
 TEST_F(post_chain_test, depth_of_field_blurs_away_from_the_focus_and_keeps_it_sharp) {
     // Three bands of fine stripes: near (0.6 m), in focus (2 m), far (30 m).
     fill([](int x, int) { return glm::vec3(x % 2 ? 0.7f : 0.05f); });

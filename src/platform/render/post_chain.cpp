@@ -179,22 +179,26 @@ struct size_targets {
         has_dof = has_bloom = false;
         bloom_levels = 0;
     }
-    // What the final pass blends with the first level: the upsampled rest of the pyramid.
+    // What the last step up blends with the first level: the upsampled rest of the pyramid.
     const target& bloom_coarse() const {
         if (bloom_levels >= 3) return bloom_up[1];
         return bloom_levels == 2 ? bloom_down[1] : bloom_down[0];
     }
+    // Where the whole pyramid ends up at half resolution: a target free by then, so it needs no
+    // target of its own (with depth of field, the gather's source; else over the first level,
+    // which the last step works out again).
+    const target& bloom_result() const { return bloom_levels >= 2 && has_dof ? dof_pre : bloom_down[0]; }
 };
 
 // Texture units. Each pass reads its inputs under these sampler names, one unit each.
 enum unit : GLint {
-    unit_color = 0, unit_depth = 1, unit_dof = 2, unit_bloom_fine = 3, unit_bloom_coarse = 4,  // final pass
+    unit_color = 0, unit_depth = 1, unit_dof = 2, unit_bloom = 3,                              // final pass
     unit_src = 0, unit_near = 1, unit_src_texel = 2, unit_fine = 0, unit_coarse = 1,          // the others
 };
-constexpr GLint unit_count = 5;
+constexpr GLint unit_count = 4;
 constexpr std::pair<const char*, unit> sampler_units[] = {
-    {"u_color", unit_color}, {"u_depth", unit_depth}, {"u_dof", unit_dof}, {"u_bloom_fine", unit_bloom_fine},
-    {"u_bloom_coarse", unit_bloom_coarse}, {"u_src", unit_src}, {"u_near", unit_near}, {"u_fine", unit_fine},
+    {"u_color", unit_color}, {"u_depth", unit_depth}, {"u_dof", unit_dof}, {"u_bloom_image", unit_bloom},
+    {"u_src", unit_src}, {"u_near", unit_near}, {"u_fine", unit_fine},
     {"u_coarse", unit_coarse}, {"u_src_texel", unit_src_texel},
 };
 
@@ -233,7 +237,7 @@ struct post_chain::impl {
     GLuint vao = 0;
     GLuint linear_sampler = 0, nearest_sampler = 0, mip_sampler = 0;
     pass dof_prefilter, dof_near_rows, dof_near_columns, dof_gather, dof_gather_bloom;
-    pass bloom_prefilter, bloom_down, bloom_up;
+    pass bloom_prefilter, bloom_down, bloom_up, bloom_last, bloom_last_from_color;
     std::map<unsigned, pass> finals;  // by feature set, compiled on first use
     std::vector<size_targets> sizes;
     std::uint64_t frame = 0;
@@ -367,6 +371,20 @@ struct post_chain::impl {
             bind(unit_coarse, coarse.texture, linear_sampler);
             draw_into(t.bloom_up[i]);
         }
+        // The last step up, at half resolution rather than in the final pass: one half-resolution
+        // read there instead of two reads of two sizes, for less than that read costs here.
+        if (t.bloom_levels < 2) return;
+        const pass& last = first_level_done ? bloom_last : bloom_last_from_color;
+        last.program->use();
+        glUniform1f(last.blend, bloom_upsample_blend(bloom.scatter()));
+        if (first_level_done) {
+            bind(unit_fine, t.bloom_down[0].texture, nearest_sampler);  // read at its texel centres
+        } else {
+            set_threshold(last, bloom);
+            bind(unit_color, in.hdr_color, linear_sampler);
+        }
+        bind(unit_coarse, t.bloom_coarse().texture, linear_sampler);
+        draw_into(t.bloom_result());
     }
 };
 
@@ -385,7 +403,11 @@ bool post_chain::init(engine_log& log) {
               m.dof_gather_bloom.build(log, "post dof gather (bloom)", dof_gather_fs, taps + "#define BLOOM_OUT 1\n") &&
               m.bloom_prefilter.build(log, "post bloom prefilter", bloom_prefilter_fs, "") &&
               m.bloom_down.build(log, "post bloom down", bloom_down_fs, "") &&
-              m.bloom_up.build(log, "post bloom up", bloom_up_fs, "") && m.final_pass(0) != nullptr;
+              m.bloom_up.build(log, "post bloom up", bloom_up_fs, "") &&
+              m.bloom_last.build(log, "post bloom last", bloom_up_fs, "#define LAST 1\n") &&
+              m.bloom_last_from_color.build(log, "post bloom last (colour)", bloom_up_fs,
+                                            "#define LAST 1\n#define FROM_COLOR 1\n") &&
+              m.final_pass(0) != nullptr;
     if (!ok) {
         log.error("post_chain: shaders failed; the picture effects are off");
         release();
@@ -487,9 +509,8 @@ void post_chain::run(const post_inputs& in) {
     }
     if (bloom) {
         const glm::vec3 scale = bloom->intensity() * bloom_tint_linear(bloom->tint());
-        glUniform4f(final->bloom, scale.r, scale.g, scale.b, t->bloom_levels > 1 ? bloom_upsample_blend(bloom->scatter()) : 0.0f);
-        m.bind(unit_bloom_fine, t->bloom_down[0].texture, m.linear_sampler);
-        m.bind(unit_bloom_coarse, t->bloom_coarse().texture, m.linear_sampler);
+        glUniform3f(final->bloom, scale.r, scale.g, scale.b);
+        m.bind(unit_bloom, t->bloom_result().texture, m.linear_sampler);
     }
     if (grade.adjust) glUniform3f(final->adjust, grade.exposure, grade.contrast, grade.saturation);
     if (grade.balance) {
@@ -530,7 +551,7 @@ void post_chain::release() {
     m.sizes.clear();
     m.finals.clear();
     for (pass* p : {&m.dof_prefilter, &m.dof_near_rows, &m.dof_near_columns, &m.dof_gather, &m.dof_gather_bloom,
-                    &m.bloom_prefilter, &m.bloom_down, &m.bloom_up})
+                    &m.bloom_prefilter, &m.bloom_down, &m.bloom_up, &m.bloom_last, &m.bloom_last_from_color})
         p->program.reset();
     if (m.vao) glDeleteVertexArrays(1, &m.vao);
     if (m.linear_sampler) glDeleteSamplers(1, &m.linear_sampler);

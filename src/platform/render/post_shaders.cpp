@@ -64,6 +64,9 @@ vec3 above_threshold(vec3 c) {
     soft = soft * soft / (4.0 * knee + 1e-5);
     return c * (max(brightness - t, soft) / max(brightness, 1e-5));
 }
+// Bloom's first level at half resolution from the full-resolution scene colour, without depth of
+// field: one bilinear tap at the corner of four scene pixels averages them, then the threshold.
+vec3 bloom_first_level(sampler2D color, vec2 uv) { return above_threshold(finite(textureLod(color, uv, 0.0).rgb)); }
 )";
 
 // Half resolution colour (2x2 average) with the stronger blur radius of two diagonal depths of the
@@ -168,14 +171,13 @@ void main() {
 }
 )";
 
-// First bloom level at half resolution, when there is no depth of field to produce it: one
-// bilinear tap at the corner of four scene pixels averages them, then the threshold applies.
+// First bloom level at half resolution, when there is no depth of field to produce it.
 const char* const bloom_prefilter_fs = R"(
 uniform sampler2D u_color;
 in vec2 v_uv;
 out vec4 o_color;
 void main() {
-    o_color = vec4(above_threshold(finite(textureLod(u_color, v_uv, 0.0).rgb)), 1.0);
+    o_color = vec4(bloom_first_level(u_color, v_uv), 1.0);
 }
 )";
 
@@ -196,18 +198,33 @@ void main() {
 
 // One level up: this level's own light blended with the coarser result, which four bilinear taps
 // half a texel off its centre upsample into a smooth tent; the blend (from scatter) sets how far
-// the light spreads.
+// the light spreads. The last step (LAST), up to the first level, reads the coarser result with
+// one bilinear tap; without depth of field (FROM_COLOR) it works the first level out again from
+// the scene colour, so that it can write over that level's target instead of needing one more.
 const char* const bloom_up_fs = R"(
+#ifdef FROM_COLOR
+uniform sampler2D u_color;
+#else
 uniform sampler2D u_fine;
+#endif
 uniform sampler2D u_coarse;
 flat in float v_blend;
 in vec2 v_uv;
 out vec4 o_color;
 void main() {
+#ifdef LAST
+    vec3 c = textureLod(u_coarse, v_uv, 0.0).rgb;
+#else
     vec2 t = 0.5 / vec2(textureSize(u_coarse, 0));
-    vec3 c = textureLod(u_coarse, v_uv + vec2(-t.x, -t.y), 0.0).rgb + textureLod(u_coarse, v_uv + vec2(t.x, -t.y), 0.0).rgb +
-             textureLod(u_coarse, v_uv + vec2(-t.x, t.y), 0.0).rgb + textureLod(u_coarse, v_uv + vec2(t.x, t.y), 0.0).rgb;
-    o_color = vec4(mix(textureLod(u_fine, v_uv, 0.0).rgb, c * 0.25, v_blend), 1.0);
+    vec3 c = (textureLod(u_coarse, v_uv + vec2(-t.x, -t.y), 0.0).rgb + textureLod(u_coarse, v_uv + vec2(t.x, -t.y), 0.0).rgb +
+              textureLod(u_coarse, v_uv + vec2(-t.x, t.y), 0.0).rgb + textureLod(u_coarse, v_uv + vec2(t.x, t.y), 0.0).rgb) * 0.25;
+#endif
+#ifdef FROM_COLOR
+    vec3 fine = bloom_first_level(u_color, v_uv);
+#else
+    vec3 fine = textureLod(u_fine, v_uv, 0.0).rgb;
+#endif
+    o_color = vec4(mix(fine, c, v_blend), 1.0);
 }
 )";
 
@@ -220,9 +237,8 @@ uniform sampler2D u_depth;
 uniform sampler2D u_dof;
 #endif
 #ifdef BLOOM
-uniform sampler2D u_bloom_fine;    // the first level, half resolution
-uniform sampler2D u_bloom_coarse;  // everything below it, upsampled
-flat in vec4 v_bloom;              // intensity x tint, blend of the last upsampling step
+uniform sampler2D u_bloom_image;  // the whole pyramid at half resolution
+flat in vec3 v_bloom;             // intensity x tint
 #endif
 #ifdef ADJUST
 flat in vec3 v_adjust;        // exposure scale, contrast slope, saturation scale
@@ -268,8 +284,7 @@ void main() {
     c = mix(c, dof.rgb, dof_alpha(blur_radius(textureLod(u_depth, v_uv, 0.0).r), dof.a));
 #endif
 #ifdef BLOOM
-    // The last upsampling step happens here, which saves a half-resolution pass.
-    c += mix(textureLod(u_bloom_fine, v_uv, 0.0).rgb, textureLod(u_bloom_coarse, v_uv, 0.0).rgb, v_bloom.w) * v_bloom.rgb;
+    c += textureLod(u_bloom_image, v_uv, 0.0).rgb * v_bloom;
 #endif
 #ifdef BALANCE
     c = v_white * c;  // the exposure is folded into the matrix when both apply

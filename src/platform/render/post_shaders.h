@@ -12,14 +12,15 @@ namespace lumetta::post_shaders {
 // 0..1 across it, and for each of the fragment's lines "flat in TYPE v_NAME;" the uniform
 // "TYPE u_NAME" passed on unchanged.
 std::string fullscreen_vs(std::string_view fragment);
-// The lens, depth-of-field blending and bloom threshold that the passes share.
+// The lens, depth-of-field blending, bloom threshold and bloom first level that the passes share.
 extern const char* const common_glsl;
 // Depth of field: half-resolution colour and blur radius; the near field's largest radius per
 // tile (ROWS, then columns); the gather (DOF_TAPS defined; BLOOM_OUT also writes bloom's first level).
 extern const char* const dof_prefilter_fs;
 extern const char* const dof_near_fs;
 extern const char* const dof_gather_fs;
-// Bloom: first level, each level down, each level up.
+// Bloom: first level, each level down, each level up (LAST: the step up to the first level,
+// FROM_COLOR: that step working the first level out again from the scene colour).
 extern const char* const bloom_prefilter_fs;
 extern const char* const bloom_down_fs;
 extern const char* const bloom_up_fs;
