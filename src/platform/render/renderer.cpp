@@ -18,6 +18,7 @@
 #include "platform/render/gl_program.h"
 #include "platform/render/light_block.h"
 #include "platform/render/line_batch.h"
+#include "platform/render/lit_variant_source.h"
 #include "platform/render/mesh_cache.h"
 #include "platform/render/mipmap_maker.h"
 #include "platform/render/post_chain.h"
@@ -299,7 +300,10 @@ struct renderer::impl {
     std::vector<std::uint8_t> readback;
 
     bool init(engine_log& l, std::string& error);
-    bool build(shaded_program& out, const char* name, const char* fragment, const std::string& defines);
+    // Flat vec4 varyings a lit program may give its light set (lit_variant_source.h).
+    int free_light_rows = 0;
+    bool build(shaded_program& out, const char* name, const std::string& vertex, const std::string& fragment,
+               const std::string& defines);
     const shaded_program* lit_variant(std::size_t light_count, bool shadows);
     bool shadow_skipping = true;
     const shaded_program& program_for(const draw_item& d) const;
@@ -328,7 +332,22 @@ bool renderer::impl::init(engine_log& l, std::string& error) {
                 std::to_string(major) + "." + std::to_string(minor);
         return false;
     }
-    if (!build(unlit, "unlit", scene_shaders::unlit_fragment, "") || !lit_variant(0, false)) {
+    // Both stages' limits, and WebGL's own count of vec4s; the lit stages use seven of them
+    // themselves (three interpolated, five flat) and one is kept back for what a driver may add
+    // (a limit that counts gl_Position or gl_FragCoord).
+    GLint vertex_out = 0, fragment_in = 0;
+    glGetIntegerv(GL_MAX_VERTEX_OUTPUT_COMPONENTS, &vertex_out);
+    glGetIntegerv(GL_MAX_FRAGMENT_INPUT_COMPONENTS, &fragment_in);
+    int rows = std::min(vertex_out, fragment_in) / 4;
+    if (!gl_is_desktop()) {
+        GLint vectors = 0;
+        glGetIntegerv(GL_MAX_VARYING_VECTORS, &vectors);
+        rows = std::min(rows, static_cast<int>(vectors));
+    }
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    free_light_rows = std::max(rows - 8, 0);
+    if (!build(unlit, "unlit", scene_shaders::mesh_vertex, scene_shaders::unlit_fragment, "") || !lit_variant(0, false)) {
         error = "renderer: a scene shader failed to build (see the log)";
         return false;
     }
@@ -362,8 +381,9 @@ bool renderer::impl::init(engine_log& l, std::string& error) {
     return true;
 }
 
-bool renderer::impl::build(shaded_program& out, const char* name, const char* fragment, const std::string& defines) {
-    out.program = gl_program::create(*log, name, scene_shaders::mesh_vertex, fragment, defines);
+bool renderer::impl::build(shaded_program& out, const char* name, const std::string& vertex, const std::string& fragment,
+                           const std::string& defines) {
+    out.program = gl_program::create(*log, name, vertex, fragment, defines);
     if (!out.program) return false;
     out.u.fetch(*out.program);
     out.program->bind_sampler("u_base_map", base_map_unit);
@@ -374,23 +394,29 @@ bool renderer::impl::build(shaded_program& out, const char* name, const char* fr
 
 const shaded_program* renderer::impl::lit_variant(std::size_t light_count, bool shadows) {
     std::string key;
-    std::string calls;
-    bool any_soft = false;
+    std::vector<lit_light_kind> kinds;
     for (std::size_t i = 0; i < light_count; ++i) {
         const gpu_light& l = block.lights[i];
-        const int type = static_cast<int>(l.direction_type.w + 0.5f);
-        const int mode = shadows ? static_cast<int>(l.spot_shadow.w + 0.5f) : 0;
-        any_soft = any_soft || mode == 2;
-        key += "spd"[std::clamp(type, 0, 2)];
-        key += static_cast<char>('0' + mode);
-        calls += "color += shade_light(u_lights[" + std::to_string(i) + "], " + std::to_string(type) + ", " +
-                 std::to_string(mode) + ", s); ";
+        lit_light_kind k;
+        k.type = std::clamp(static_cast<int>(l.direction_type.w + 0.5f), 0, 2);
+        k.mode = shadows ? static_cast<int>(l.spot_shadow.w + 0.5f) : 0;
+        key += "sdp"[k.type];
+        key += static_cast<char>('0' + k.mode);
+        kinds.push_back(k);
     }
     auto it = lit_variants.find(key);
     if (it != lit_variants.end()) return it->second.program ? &it->second : nullptr;
     shaded_program& p = lit_variants[key];
-    const std::string defines = "#define LIGHT_CALLS " + calls + "\n" + (any_soft ? "#define ANY_SOFT 1\n" : "");
-    if (!build(p, ("lit " + key).c_str(), scene_shaders::lit_fragment, defines)) return nullptr;
+    const auto built = [&](int rows) {
+        const lit_variant_source src = make_lit_variant_source(kinds, rows);
+        return build(p, ("lit " + key).c_str(),
+                     std::string(scene_shaders::scene_block_glsl) + scene_shaders::mesh_vertex + src.vertex,
+                     std::string(scene_shaders::scene_block_glsl) + scene_shaders::lit_fragment + src.fragment,
+                     std::string("#define LIT 1\n") + (src.any_soft ? "#define ANY_SOFT 1\n" : ""));
+    };
+    // A driver whose limits count varyings otherwise than its numbers said still gets the light
+    // set, read from the block (the first try's failure is in the log).
+    if (!built(free_light_rows) && (free_light_rows == 0 || !built(0))) return nullptr;
     return &p;
 }
 

@@ -2,6 +2,26 @@
 
 namespace lumetta::scene_shaders {
 
+const char* const scene_block_glsl = R"(
+struct light_data {
+    vec4 position_range;
+    vec4 direction_type;
+    vec4 color;
+    vec4 spot_shadow;
+    vec4 shadow_params;
+};
+layout(std140) uniform scene_block {
+    vec4 u_ambient;
+    vec4 u_atlas_texel;
+    light_data u_lights[16];
+    mat4 u_shadow_matrices[48];
+    vec4 u_shadow_rects[48];
+};
+)";
+
+// The values that are the same for a whole draw reach the fragment stage as flat inputs: the CPU
+// rasteriser loads a uniform anew for every few pixels at ~20 instructions a component, where a
+// flat input costs next to nothing (it is set up once a triangle).
 const char* const mesh_vertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -9,14 +29,36 @@ layout(location = 2) in vec2 a_uv;
 uniform mat4 u_model;
 uniform mat3 u_normal_matrix;
 uniform mat4 u_view_proj;
+uniform vec4 u_base_color;
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
+flat out vec4 v_base_color;
+#ifdef LIT
+uniform vec4 u_material;  // x metallic, y roughness
+uniform vec3 u_emissive;
+uniform vec3 u_camera_pos;
+// Where the bound target's bottom-left pixel sits in the whole picture (a band of a photo).
+uniform vec2 u_pixel_origin;
+flat out vec4 v_eye_metallic;
+flat out vec4 v_emissive_roughness;
+flat out vec3 v_ambient;
+flat out vec2 v_pixel_origin;
+void forward_lights();  // the light set's own values (lit_variant_source.h)
+#endif
 void main() {
     vec4 world = u_model * vec4(a_position, 1.0);
     v_world = world.xyz;
     v_normal = u_normal_matrix * a_normal;
     v_uv = a_uv;
+    v_base_color = u_base_color;
+#ifdef LIT
+    v_eye_metallic = vec4(u_camera_pos, clamp(u_material.x, 0.0, 1.0));
+    v_emissive_roughness = vec4(u_emissive, clamp(u_material.y, 0.045, 1.0));
+    v_ambient = u_ambient.rgb;
+    v_pixel_origin = u_pixel_origin;
+    forward_lights();
+#endif
     gl_Position = u_view_proj * world;
 }
 )";
@@ -33,31 +75,32 @@ const vec2 disc[4] = vec2[4](vec2(0.5000, 0.0000), vec2(0.0000, 0.8660), vec2(-0
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
+flat in vec4 v_base_color;
+flat in vec4 v_eye_metallic;        // camera position, metallic
+flat in vec4 v_emissive_roughness;  // emissive, roughness
+flat in vec3 v_ambient;
+// Where the bound target's bottom-left pixel sits in the whole picture (a band of a photo).
+flat in vec2 v_pixel_origin;
 out vec4 frag;
-
-struct light_data {
-    vec4 position_range;
-    vec4 direction_type;
-    vec4 color;
-    vec4 spot_shadow;
-    vec4 shadow_params;
-};
-layout(std140) uniform scene_block {
-    vec4 u_ambient;
-    vec4 u_atlas_texel;
-    light_data u_lights[16];
-    mat4 u_shadow_matrices[48];
-    vec4 u_shadow_rects[48];
-};
 
 uniform sampler2D u_base_map;
 uniform sampler2DShadow u_shadow_atlas;
-uniform vec4 u_base_color;
-uniform vec4 u_material;  // x metallic, y roughness
-uniform vec3 u_emissive;
-uniform vec3 u_camera_pos;
-// Where the bound target's bottom-left pixel sits in the whole picture (a band of a photo).
-uniform vec2 u_pixel_origin;
+
+// One light's values as shade_light reads them, from flat inputs or from the block (which, for
+// each, lit_variant_source decides); a field the light's type and mode do not read is zero.
+struct light_in {
+    vec3 position;
+    float range;
+    vec3 direction;  // where the light travels
+    vec3 color;      // linear, times intensity
+    vec2 cone;       // spot: cos(outer/2), 1 / (cos(inner/2) - cos(outer/2))
+    float strength;  // shadowed: the shadow's strength, its first view, texel scale
+    int view;
+    float texel;
+    vec2 radius;     // soft: the disc's radius in atlas uv
+    mat4 matrix;     // shadowed spot and directional: the view's matrix and rectangle
+    vec4 rect;
+};
 
 const float PI = 3.14159265;
 const int SPOT = 0;
@@ -74,9 +117,9 @@ struct surface {
     vec3 dPdx, dPdy;  // screen derivatives of P, for the soft shadows' receiver plane
 };
 
-float shadow_factor(light_data l, const int type, const int mode, surface s, vec3 L) {
-    int view = int(l.shadow_params.x);
-    vec3 to_p = s.P - l.position_range.xyz;
+float shadow_factor(light_in l, const int type, const int mode, surface s, vec3 L) {
+    int view = l.view;
+    vec3 to_p = s.P - l.position;
     float dist = 1.0;
     if (type == POINT) {
         // The cube face by the major axis, in the order the atlas holds them: +x -x +y -y +z -z.
@@ -87,16 +130,21 @@ float shadow_factor(light_data l, const int type, const int mode, surface s, vec
         view += (x_major ? 0 : y_major ? 2 : 4) + (axis > 0.0 ? 0 : 1);
         dist = abs(axis);
     } else if (type == SPOT) {
-        dist = max(dot(to_p, l.direction_type.xyz), 1e-3);
+        dist = max(dot(to_p, l.direction), 1e-3);
     }
     // Normal offset: push the look-up point off the surface by about a texel's footprint, more at
     // grazing light, which removes acne without moving the shadow away from its caster.
-    float texel_world = l.shadow_params.y * dist;
+    float texel_world = l.texel * dist;
     float ndl = clamp(dot(s.N, L), 0.0, 1.0);
     vec3 offset_p = s.P + s.N * (texel_world * (0.6 + 1.4 * (1.0 - ndl)));
-    vec4 c = u_shadow_matrices[view] * vec4(offset_p, 1.0);
+    mat4 m = l.matrix;
+    vec4 rect = l.rect;
+    if (type == POINT) {
+        m = u_shadow_matrices[view];
+        rect = u_shadow_rects[view];
+    }
+    vec4 c = m * vec4(offset_p, 1.0);
     vec3 p = c.xyz / c.w;
-    vec4 rect = u_shadow_rects[view];
     float z = min(p.z, 1.0) - (type == DIRECTIONAL ? 0.0004 : 0.00002);
     float lit;
     if (mode == HARD) {
@@ -107,13 +155,12 @@ float shadow_factor(light_data l, const int type, const int mode, surface s, vec
         // screen-space derivatives of the look-up point, so that the taps do not shade their own surface.
         // The screen derivatives of the world position go through this pixel's own matrix, so a
         // 2 x 2 pixel block that straddles two cube faces still gets one plane.
-        mat4 m = u_shadow_matrices[view];
         vec4 cx = m * vec4(s.dPdx, 0.0), cy = m * vec4(s.dPdy, 0.0);
         vec3 dx = (cx.xyz - p * cx.w) / c.w, dy = (cy.xyz - p * cy.w) / c.w;
         float det = dx.x * dy.y - dx.y * dy.x;
         vec2 slope = abs(det) > 1e-12 ? vec2(dy.y * dx.z - dx.y * dy.z, dx.x * dy.z - dy.x * dx.z) / det : vec2(0.0);
         // Far beyond what real surfaces show (edges, face seams): no correction rather than a wrong one.
-        vec2 radius = u_atlas_texel.xy * l.shadow_params.w;
+        vec2 radius = l.radius;
         float reach = dot(abs(slope), radius);
         slope = reach < 0.01 ? slope : vec2(0.0);
         lit = 0.0;
@@ -127,7 +174,7 @@ float shadow_factor(light_data l, const int type, const int mode, surface s, vec
     // spot or point light's near plane.
     bool outside = p.z <= 0.0;
     if (type == DIRECTIONAL) outside = outside || any(lessThan(p.xy, rect.xy)) || any(greaterThan(p.xy, rect.zw));
-    return outside ? 1.0 : mix(1.0, lit, l.spot_shadow.z);
+    return outside ? 1.0 : mix(1.0, lit, l.strength);
 }
 
 float d_ggx(float nh, float a) {
@@ -147,22 +194,22 @@ vec3 f_schlick(vec3 f0, float vh) {
     return f0 + (1.0 - f0) * f;
 }
 
-vec3 shade_light(light_data l, const int type, const int mode, surface s) {
+vec3 shade_light(light_in l, const int type, const int mode, surface s) {
     vec3 L;
     float atten = 1.0;
     if (type == DIRECTIONAL) {
-        L = -l.direction_type.xyz;
+        L = -l.direction;
     } else {
-        vec3 d = l.position_range.xyz - s.P;
+        vec3 d = l.position - s.P;
         float dist = length(d);
         L = d / max(dist, 1e-5);
         // 1 / (1 + 25 (d/r)^2), windowed to reach exactly zero at the range without an edge.
-        float f = dist / max(l.position_range.w, 1e-5);
+        float f = dist / max(l.range, 1e-5);
         float f2 = f * f;
         float window = clamp(1.0 - f2 * f2, 0.0, 1.0);
         atten = window * window / (1.0 + 25.0 * f2);
         if (type == SPOT) {
-            float t = clamp((dot(-L, l.direction_type.xyz) - l.spot_shadow.x) * l.spot_shadow.y, 0.0, 1.0);
+            float t = clamp((dot(-L, l.direction) - l.cone.x) * l.cone.y, 0.0, 1.0);
             atten *= t * t * (3.0 - 2.0 * t);
         }
     }
@@ -175,18 +222,20 @@ vec3 shade_light(light_data l, const int type, const int mode, surface s) {
     vec3 specular = F * (d_ggx(nh, s.a) * v_smith(s.nv, max(nl, 1e-4), s.a));
     // Punctual light convention: a white Lambert surface facing a light of intensity 1 shows
     // its albedo, so the diffuse term carries no 1/pi and the specular one is scaled by pi.
-    return ((1.0 - F) * s.diffuse + PI * specular) * l.color.rgb * (atten * nl);
+    return ((1.0 - F) * s.diffuse + PI * specular) * l.color * (atten * nl);
 }
 
+vec3 shade_lights(surface s);  // one shade_light per light of the set (lit_variant_source.h)
+
 void main() {
-    vec4 base = u_base_color * texture(u_base_map, v_uv);
+    vec4 base = v_base_color * texture(u_base_map, v_uv);
     surface s;
     s.P = v_world;
     s.N = normalize(v_normal);
     if (!gl_FrontFacing) s.N = -s.N;  // double-sided materials light their back with its own normal
-    s.V = normalize(u_camera_pos - v_world);
-    float metallic = clamp(u_material.x, 0.0, 1.0);
-    float roughness = clamp(u_material.y, 0.045, 1.0);
+    s.V = normalize(v_eye_metallic.xyz - v_world);
+    float metallic = v_eye_metallic.w;
+    float roughness = v_emissive_roughness.w;
     s.a = roughness * roughness;
     s.f0 = mix(vec3(0.04), base.rgb, metallic);
     s.diffuse = base.rgb * (1.0 - metallic);
@@ -194,7 +243,7 @@ void main() {
 #ifdef ANY_SOFT
     // A per-pixel turn of the disc trades banding for fine grain that the eye averages. The grain
     // follows the picture's pixels, so a photo drawn in bands has the grain it has drawn whole.
-    vec2 pixel = gl_FragCoord.xy + u_pixel_origin;
+    vec2 pixel = gl_FragCoord.xy + v_pixel_origin;
     float angle = 6.2831853 * fract(52.9829189 * fract(dot(pixel, vec2(0.06711056, 0.00583715))));
     vec2 cs = vec2(cos(angle), sin(angle));
     s.turn = mat2(cs.x, cs.y, -cs.y, cs.x);
@@ -205,8 +254,7 @@ void main() {
     s.dPdx = s.dPdy = vec3(0.0);
 #endif
 
-    vec3 color = vec3(0.0);
-    LIGHT_CALLS
+    vec3 color = shade_lights(s);
 
     // Ambient: a touch brighter from above so that shapes keep their form in flat light, and seen
     // as a uniform surround through the split-sum reflectance of the GGX lobe (an analytic fit),
@@ -218,8 +266,8 @@ void main() {
     float a004 = min(r.x * r.x, exp2(-9.28 * s.nv)) * r.x + r.y;
     vec2 env = vec2(-1.04, 1.04) * a004 + r.zw;
     vec3 env_spec = s.f0 * env.x + env.y;
-    color += u_ambient.rgb * sky * (s.diffuse * (1.0 - env_spec) + env_spec);
-    color += u_emissive;
+    color += v_ambient * sky * (s.diffuse * (1.0 - env_spec) + env_spec);
+    color += v_emissive_roughness.rgb;
     frag = vec4(color, base.a);
 }
 )";
@@ -229,10 +277,10 @@ in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
 out vec4 frag;
+flat in vec4 v_base_color;
 uniform sampler2D u_base_map;
-uniform vec4 u_base_color;
 void main() {
-    vec4 c = texture(u_base_map, v_uv) * u_base_color;
+    vec4 c = texture(u_base_map, v_uv) * v_base_color;
     frag = vec4(c.rgb, c.a);
 }
 )";
