@@ -107,6 +107,40 @@ TEST_F(shadow_test, point_light_shadows_fall_on_all_six_cube_faces) {
     }
 }
 
+TEST_F(shadow_test, lights_read_from_flat_inputs_or_from_the_block_give_the_same_pixels) {
+    // Every light type and shadow mode with its shadow in view; each count of rows splits the
+    // lights' values between flat inputs and the block at another place (a light, a matrix).
+    size = {96, 64};
+    gpu->set_scene_reuse(false);
+    camera& cam = add_camera({0.6f, 3, -4});
+    look_at(cam.owner(), {0, 0, 0});
+    add_mesh(make_floor(12, 12), {0, 0, 0});
+    add_mesh(make_box({0.5f, 1.5f, 0.5f}), {0, 0.75f, 0});
+    const struct {
+        light_type type;
+        shadow_mode mode;
+        glm::vec3 at;
+    } lights[] = {{light_type::spot, shadow_mode::soft, {-1, 3, -1}}, {light_type::directional, shadow_mode::none, {0, 5, 2}},
+                  {light_type::point, shadow_mode::soft, {1.2f, 1.5f, -0.5f}}, {light_type::directional, shadow_mode::hard, {2, 4, 1}},
+                  {light_type::point, shadow_mode::hard, {-1.5f, 1, 1}}};
+    for (const auto& l : lights) {
+        light& added = add_light_at(l.type, l.at, {0, 0, 0}, 0.2f);
+        added.shadows = l.mode;
+        added.spot_angle_deg = 80.0f;
+    }
+    render();
+    keep_image("lights_from_flat_inputs");
+    const std::vector<std::uint8_t> all = pixels;
+    ASSERT_GT(mean_luma(0, 0, size.x, size.y), 20.0f);
+    for (int rows : {0, 3, 9, 13}) {
+        SCOPED_TRACE(::testing::Message() << rows << " rows");
+        gpu->limit_light_varyings(rows);
+        render();
+        EXPECT_TRUE(pixels == all);
+    }
+    gpu->limit_light_varyings(1000);
+}
+
 TEST_F(shadow_test, directional_light_casts_a_shadow_from_its_fitted_map) {
     camera& cam = add_camera({0, 3, -4});
     look_at(cam.owner(), {0, 0, 0});

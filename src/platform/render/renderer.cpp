@@ -301,7 +301,7 @@ struct renderer::impl {
 
     bool init(engine_log& l, std::string& error);
     // Flat vec4 varyings a lit program may give its light set (lit_variant_source.h).
-    int free_light_rows = 0;
+    int free_light_rows = 0, most_light_rows = 0;
     bool build(shaded_program& out, const char* name, const std::string& vertex, const std::string& fragment,
                const std::string& defines);
     const shaded_program* lit_variant(std::size_t light_count, bool shadows);
@@ -346,7 +346,7 @@ bool renderer::impl::init(engine_log& l, std::string& error) {
     }
     while (glGetError() != GL_NO_ERROR) {
     }
-    free_light_rows = std::max(rows - 8, 0);
+    most_light_rows = free_light_rows = std::max(rows - 8, 0);
     if (!build(unlit, "unlit", scene_shaders::mesh_vertex, scene_shaders::unlit_fragment, "") || !lit_variant(0, false)) {
         error = "renderer: a scene shader failed to build (see the log)";
         return false;
@@ -1286,6 +1286,12 @@ bool renderer::capture_png(const std::filesystem::path& file, std::string& error
 
 void renderer::set_shadow_skipping(bool on) { m_impl->shadow_skipping = on; }
 void renderer::set_scene_reuse(bool on) { m_impl->scene_reuse = on; }
+
+void renderer::limit_light_varyings(int rows) {
+    m_impl->free_light_rows = std::clamp(rows, 0, m_impl->most_light_rows);
+    m_impl->lit_variants.clear();
+    m_impl->lit_shadowed = m_impl->lit_unshadowed = nullptr;
+}
 
 void renderer::set_msaa_samples(int samples) {
     GLint most = 1;

@@ -91,6 +91,10 @@ public:
     // gone, blended, lines) or their shadows can differ (on by default; the picture is the same
     // either way, off draws every pass whole).
     void set_scene_reuse(bool on);
+    // At most this many flat vec4 varyings carry the lights' values to the lit fragment stage
+    // (default: all the GL allows); the values left over are read from the uniform block, for the
+    // same picture. Light sets compile anew after a change.
+    void limit_light_varyings(int rows);
 
     std::uint64_t shadow_passes_drawn() const;
     render_stats stats() const;
