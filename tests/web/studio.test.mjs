@@ -136,6 +136,32 @@ test("the page loads the studio and draws it, with the download sizes and first 
   await context.close();
 });
 
+// The pictures the desktop build writes into its photos folder for the same script.
+function desktopPictures(lines) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "lumetta-web-"));
+  const photos = path.join(dir, "photos");
+  fs.mkdirSync(photos);  // a script's scene-shot makes no folder of its own
+  fs.writeFileSync(path.join(dir, "s.txt"), lines.join("\n") + "\n");
+  execFileSync(desktop, ["--headless", "--ads", "off", "--native", "2400x1080", "--language", "en", "--data",
+                         path.join(dir, "data"), "--photos", photos, "--script", path.join(dir, "s.txt")],
+               { stdio: ["ignore", "ignore", "pipe"] });
+  const pictures = fs.readdirSync(photos).filter((f) => f.endsWith(".png")).map((f) => fs.readFileSync(path.join(photos, f)));
+  fs.rmSync(dir, { recursive: true, force: true });
+  return pictures;
+}
+
+// Two software rasterisers (the browser's and Mesa's) round edges, shadow taps and blends a
+// little differently (measured: a mean of 0.15 of 255, no pixel off by more than 24); a wrong
+// shader, light, pose, backdrop or band moves far more than these bounds allow.
+async function expectDesktopPicture(page, web, desk, name) {
+  assert.deepEqual(pngSize(web), pngSize(desk));
+  const d = await comparePngs(page, web, desk, 24);
+  figures[name + "_mean_difference"] = Math.round(d.mean * 100) / 100;
+  figures[name + "_pixels_over_24"] = Math.round(d.over * 10000) / 100 + "%";
+  assert.ok(d.mean < 1.0, `${name}: mean difference ${d.mean} of 255`);
+  assert.ok(d.over < 0.005, `${name}: ${d.over * 100}% of pixels differ by more than 24 of 255`);
+}
+
 test("the default scene's scene-shot matches the desktop build's scene-shot of the same script", async () => {
   const lines = ["frames 2", "scene-shot scene.png"];
   const context = await studioContext();
@@ -143,26 +169,12 @@ test("the default scene's scene-shot matches the desktop build's scene-shot of t
   const run = await runScript(page, lines);
   assert.equal(run.status, 0, run.errors.join("\n"));
   const web = Buffer.from(await page.evaluate(() => Array.from(FS.readFile("/photos/scene.png"))));
-
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "lumetta-web-"));
-  fs.writeFileSync(path.join(dir, "s.txt"), lines.join("\n").replace("scene.png", path.join(dir, "desktop.png")) + "\n");
-  execFileSync(desktop, ["--headless", "--ads", "off", "--native", "2400x1080", "--language", "en", "--data",
-                         path.join(dir, "data"), "--photos", path.join(dir, "photos"), "--script", path.join(dir, "s.txt")],
-               { stdio: ["ignore", "ignore", "pipe"] });
-  const desk = fs.readFileSync(path.join(dir, "desktop.png"));
-  assert.deepEqual(pngSize(web), pngSize(desk));
-  const d = await comparePngs(page, web, desk, 24);
-  figures.scene_shot_mean_difference = Math.round(d.mean * 100) / 100;
-  figures.scene_shot_pixels_over_24 = Math.round(d.over * 10000) / 100 + "%";
-  // Two software rasterisers (the browser's and Mesa's) round edges, shadow taps and blends a
-  // little differently (measured: a mean of 0.15 of 255, no pixel off by more than 24); a wrong
-  // shader, light, pose or backdrop moves far more than these bounds allow.
-  assert.ok(d.mean < 1.0, `mean difference ${d.mean} of 255`);
-  assert.ok(d.over < 0.005, `${d.over * 100}% of pixels differ by more than 24 of 255`);
-  fs.rmSync(dir, { recursive: true, force: true });
+  const [desk] = desktopPictures(lines);
+  await expectDesktopPicture(page, web, desk, "scene_shot");
   await context.close();
 });
 
+// An HD photo is drawn in bands, each resolved on its own: every band must land in its own place.
 test("an HD photo arrives as a 2400x1080 PNG download, the desktop build's photo of the same script", async () => {
   const lines = ["frames 2", "press tool/photo", "press plane/hd", "press root/photo", "press plane/ok", "frames 2"];
   const context = await studioContext();
@@ -176,23 +188,9 @@ test("an HD photo arrives as a 2400x1080 PNG download, the desktop build's photo
   await d.saveAs(file);
   const web = fs.readFileSync(file);
   assert.deepEqual(pngSize(web), { width: 2400, height: 1080 });
-
-  // The photo is drawn in bands, each resolved on its own: every band must land in its own place.
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "lumetta-web-"));
-  fs.writeFileSync(path.join(dir, "s.txt"), lines.join("\n") + "\n");
-  const photos = path.join(dir, "photos");
-  execFileSync(desktop, ["--headless", "--ads", "off", "--native", "2400x1080", "--language", "en", "--data",
-                         path.join(dir, "data"), "--photos", photos, "--script", path.join(dir, "s.txt")],
-               { stdio: ["ignore", "ignore", "pipe"] });
-  const taken = fs.readdirSync(photos).filter((f) => f.endsWith(".png"));
-  assert.equal(taken.length, 1, taken.join(", "));
-  const desk = fs.readFileSync(path.join(photos, taken[0]));
-  const diff = await comparePngs(page, web, desk, 24);
-  figures.hd_photo_mean_difference = Math.round(diff.mean * 100) / 100;
-  figures.hd_photo_pixels_over_24 = Math.round(diff.over * 10000) / 100 + "%";
-  assert.ok(diff.mean < 1.0, `mean difference ${diff.mean} of 255`);
-  assert.ok(diff.over < 0.005, `${diff.over * 100}% of pixels differ by more than 24 of 255`);
-  fs.rmSync(dir, { recursive: true, force: true });
+  const desk = desktopPictures(lines);
+  assert.equal(desk.length, 1, "the desktop build takes one photo");
+  await expectDesktopPicture(page, web, desk[0], "hd_photo");
   await context.close();
 });
 
