@@ -271,6 +271,51 @@ TEST_F(shadow_test, a_moved_caster_redraws_only_the_texels_it_can_cover_and_shad
     }
 }
 
+TEST_F(shadow_test, a_figure_redrawn_in_its_maps_in_runs_of_triangles_casts_the_shadows_of_maps_drawn_whole) {
+    // The figure's parts hold thousands of triangles: a view redrawn in part draws only the runs
+    // of them whose boxes reach the part. A run left out that covers a texel there would show.
+    load_result loaded = load_gltf_file(std::filesystem::path(LUMETTA_SOURCE_DIR) / "assets/models/mannequin_wood.glb");
+    ASSERT_TRUE(loaded.asset) << loaded.error;
+    camera& cam = add_camera({0.4f, 1.0f, -2.6f});
+    look_at(cam.owner(), {0, 0.6f, 0});
+    add_mesh(make_floor(8, 8), {0, 0, 0});
+    for (const light_type type : {light_type::spot, light_type::point}) {
+        light& l = add_light_at(type, type == light_type::spot ? glm::vec3(-1.2f, 2.6f, -1.4f) : glm::vec3(1.4f, 1.6f, -0.6f),
+                                {0, 0.4f, 0}, 2.0f, 8.0f);
+        l.spot_angle_deg = 80.0f;
+        l.shadows = shadow_mode::soft;
+        l.shadow_strength = 1.0f;
+    }
+    node* root = instantiate_model(*scene, *loaded.asset, nullptr, log);
+    ASSERT_NE(root, nullptr);
+    node* arm = nullptr;
+    std::vector<node*> open{root};
+    while (!open.empty()) {
+        node* n = open.back();
+        open.pop_back();
+        if (n->name() == "upper_arm_L") arm = n;
+        // Untextured: a second renderer draws the figure too (the first upload lets a picture go).
+        if (auto* sm = n->get<skinned_mesh>())
+            for (material& m : sm->materials) m.base_color_texture = nullptr;
+        for (const auto& c : n->children()) open.push_back(c.get());
+    }
+    ASSERT_NE(arm, nullptr);
+    std::uint64_t casts = 0;
+    for (int f = 0; f < 4; ++f) {
+        // Far enough each frame that every part casts anew: the maps then hold this pose.
+        arm->set_local_euler_deg({0, 0, 8.0f * static_cast<float>(f)});
+        const std::uint64_t before = gpu->stats().cast_copies;
+        render();
+        casts += gpu->stats().cast_copies - before;
+    }
+    EXPECT_GT(casts, 0u);
+    std::string error;
+    std::unique_ptr<renderer> fresh = renderer::create(log, error);  // draws every map whole
+    ASSERT_TRUE(fresh) << error;
+    fresh->render(*scene, size);
+    EXPECT_EQ(fresh->read_screen_rgba(), pixels) << "the maps redrawn in part are the maps drawn whole";
+}
+
 // A sun over a floor and three boxes side by side; the map is fitted across the outer two.
 class directional_fit_test : public shadow_test {
 protected:

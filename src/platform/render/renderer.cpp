@@ -589,7 +589,8 @@ void renderer::impl::prepare_draws(std::uint32_t shadow_layers) {
             draws.push_back(d);
             if (sm.cast_shadows && (s.layer_bit & shadow_layers) && !d.mat->blend)
                 casters.push_back({s.owner->id() * 256 + std::min<std::size_t>(p, 254), part.cast_vao, part.index_count,
-                                   glm::mat4(1.0f), part.cast_bounds, part.cast_version, d.mat->double_sided, false});
+                                   glm::mat4(1.0f), part.cast_bounds, part.cast_version, d.mat->double_sided, false,
+                                   part.cast_pieces});
         }
     }
 }

@@ -229,7 +229,31 @@ void shadow_renderer::draw_casters(const frustum& view, const glm::mat4& clip_fr
         }
         glUniformMatrix4fv(m_u_model, 1, GL_FALSE, &c.model[0][0]);
         glBindVertexArray(c.vao);
-        glDrawElements(GL_TRIANGLES, c.index_count, GL_UNSIGNED_INT, nullptr);
+        if (!part || !c.pieces || c.pieces->empty()) {
+            glDrawElements(GL_TRIANGLES, c.index_count, GL_UNSIGNED_INT, nullptr);
+            continue;
+        }
+        // In part, only the runs of its triangles that can cover the part, neighbours in one draw:
+        // the rasteriser shades every vertex of a draw, wherever its triangles fall.
+        GLsizei from = 0, to = 0;
+        for (const caster_piece& piece : *c.pieces) {
+            glm::ivec4 at;
+            const bool reaches = piece.count > 0 && piece.first + piece.count <= c.index_count &&
+                                 view.intersects(piece.bounds) &&
+                                 (!tile_rect_of(clip_from_world, piece.bounds, size, at) ||
+                                  !(at.z <= part->x || at.x >= part->z || at.w <= part->y || at.y >= part->w));
+            if (!reaches) continue;
+            if (piece.first != to) {
+                if (to > from)
+                    glDrawElements(GL_TRIANGLES, to - from, GL_UNSIGNED_INT,
+                                   reinterpret_cast<const void*>(static_cast<std::uintptr_t>(from) * sizeof(std::uint32_t)));
+                from = piece.first;
+            }
+            to = piece.first + piece.count;
+        }
+        if (to > from)
+            glDrawElements(GL_TRIANGLES, to - from, GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(static_cast<std::uintptr_t>(from) * sizeof(std::uint32_t)));
     }
 }
 
@@ -298,21 +322,29 @@ shadow_renderer::caster_bounds shadow_renderer::note_moved_casters(const std::ve
         auto [it, fresh] = m_casters.try_emplace(c.key);
         caster_state& s = it->second;
         s.seen = true;
+        // A caster in runs changed where its runs were and are: a figure's limbs, not its box.
+        const auto add_new = [&] {
+            if (!c.pieces || c.pieces->empty()) m_changed_regions.push_back(c.bounds);
+            else for (const caster_piece& p : *c.pieces) m_changed_regions.push_back(p.bounds);
+        };
         if (fresh) {
-            m_changed_regions.push_back(c.bounds);
+            add_new();
         } else if (!same_matrix(s.model, c.model) || s.version != c.version || !(s.bounds == c.bounds)) {
-            m_changed_regions.push_back(s.bounds);
-            m_changed_regions.push_back(c.bounds);
+            m_changed_regions.insert(m_changed_regions.end(), s.regions.begin(), s.regions.end());
+            add_new();
         } else {
             continue;
         }
         s.model = c.model;
         s.version = c.version;
         s.bounds = c.bounds;
+        s.regions.clear();
+        if (!c.pieces || c.pieces->empty()) s.regions.push_back(c.bounds);
+        else for (const caster_piece& p : *c.pieces) s.regions.push_back(p.bounds);
     }
     for (auto it = m_casters.begin(); it != m_casters.end();) {
         if (!it->second.seen) {
-            m_changed_regions.push_back(it->second.bounds);
+            m_changed_regions.insert(m_changed_regions.end(), it->second.regions.begin(), it->second.regions.end());
             it = m_casters.erase(it);
         } else {
             it->second.seen = false;

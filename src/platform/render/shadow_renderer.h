@@ -14,6 +14,7 @@
 #include "platform/render/gl_api.h"
 #include <glm/glm.hpp>
 
+#include "platform/render/caster_piece.h"
 #include "platform/render/depth_change.h"
 #include "platform/render/light_block.h"
 #include "platform/render/scene_space.h"
@@ -35,6 +36,8 @@ struct shadow_caster {
     // they are drawn; mirrored: its triangles are turned over by its transform.
     bool double_sided = false;
     bool mirrored = false;
+    // Its triangles in runs with boxes of their own (none: one run, `bounds`).
+    const std::vector<caster_piece>* pieces = nullptr;
 };
 
 struct shadow_light {
@@ -122,6 +125,7 @@ private:
         glm::mat4 model{0.0f};
         std::uint64_t version = 0;
         aabb bounds;
+        std::vector<aabb> regions;  // where its triangles are: its runs' boxes, or its box
         bool seen = false;
     };
 

@@ -107,6 +107,28 @@ bool skin_cache::build_part(part_state& p, const std::shared_ptr<const mesh_data
         inf[i] = v;
     }
 
+    // Runs of the triangles as they come (an exported mesh keeps neighbours together), each
+    // with the boxes of its vertices per joint, as joint_bounds holds them for the whole part.
+    constexpr std::size_t run_indices = 3 * 1024;
+    p.runs.clear();
+    std::vector<aabb> run_bounds(p.joint_bounds.size());
+    for (std::size_t first = 0; first + 3 <= m.indices.size(); first += run_indices) {
+        const std::size_t end = std::min(first + run_indices, m.indices.size() / 3 * 3);
+        std::fill(run_bounds.begin(), run_bounds.end(), aabb{});
+        for (std::size_t i = first; i < end; ++i) {
+            const std::uint32_t v = m.indices[i];
+            if (v >= n) continue;
+            for (int k = 0; k < 4; ++k)
+                if (inf[v].weights[k] > 0.0f) run_bounds[inf[v].joints[k]].add(p.base_positions[v]);
+        }
+        part_state::index_run run;
+        run.first = static_cast<GLsizei>(first);
+        run.count = static_cast<GLsizei>(end - first);
+        for (std::size_t j = 0; j < run_bounds.size(); ++j)
+            if (!run_bounds[j].empty()) run.joint_bounds.emplace_back(j, run_bounds[j]);
+        p.runs.push_back(std::move(run));
+    }
+
     p.targets.clear();
     p.target_reach.clear();
     for (const morph_target& t : m.targets) {
@@ -330,7 +352,7 @@ const std::vector<skinned_part_draw>& skin_cache::update(const skinned_mesh& mes
             if (!p.vertex_count || joint_count == 0) continue;
             skinned_part_draw& d = s.draws[drawn++];
             if (p.cast_palette == s.palette) continue;
-            take_cast(p, s.palette, d.world_bounds);
+            take_cast(p, s.palette, d.world_bounds, morph_reach(p, mesh.weights()));
             d.cast_bounds = p.cast_bounds;
             d.cast_version = p.cast_version;
         }
@@ -360,10 +382,11 @@ const std::vector<skinned_part_draw>& skin_cache::update(const skinned_mesh& mes
         const bool same_shape = !rebuilt && !(weights_changed && !p.targets.empty());
         if (!same_shape || (recast && p.cast_palette != s.palette) ||
             cast_strayed(p, s.palette, joint_count, reach, world, cast_tolerance))
-            take_cast(p, s.palette, world);
+            take_cast(p, s.palette, world, reach);
         const auto* source = mesh.parts[i].geometry.get();
         s.draws.push_back({p.draw_vao, static_cast<GLsizei>(source ? source->indices.size() : 0), world,
-                           mesh.parts[i].material, m_skinning_passes, p.cast_vao, p.cast_bounds, p.cast_version});
+                           mesh.parts[i].material, m_skinning_passes, p.cast_vao, p.cast_bounds, p.cast_version,
+                           &p.cast_pieces});
     }
     glBindBuffer(GL_COPY_READ_BUFFER, 0);
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
@@ -373,12 +396,25 @@ const std::vector<skinned_part_draw>& skin_cache::update(const skinned_mesh& mes
     return s.draws;
 }
 
-void skin_cache::take_cast(part_state& p, const std::vector<glm::mat4>& palette, const aabb& world) {
+void skin_cache::take_cast(part_state& p, const std::vector<glm::mat4>& palette, const aabb& world, float morph_reach) {
     glBindBuffer(GL_COPY_READ_BUFFER, p.skinned);
     glBindBuffer(GL_COPY_WRITE_BUFFER, p.cast);
     glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, static_cast<GLsizeiptr>(p.vertex_count) * 24);
     p.cast_palette = palette;
     p.cast_bounds = world;
+    // A vertex lies between where its joints each carry it (world_box's reasoning, run by run).
+    p.cast_pieces.clear();
+    for (const part_state::index_run& run : p.runs) {
+        caster_piece piece{run.first, run.count, aabb{}};
+        for (const auto& [j, bind] : run.joint_bounds) {
+            if (j >= palette.size()) continue;
+            aabb b = bind;
+            b.min -= glm::vec3(morph_reach);
+            b.max += glm::vec3(morph_reach);
+            piece.bounds.add(transform_bounds(palette[j], b));
+        }
+        p.cast_pieces.push_back(piece);
+    }
     p.cast_version = ++m_cast_copies;
 }
 
@@ -388,6 +424,8 @@ void skin_cache::free_part(part_state& p) {
     for (GLuint* a : {&p.skin_vao, &p.draw_vao, &p.cast_vao})
         if (*a) glDeleteVertexArrays(1, a), *a = 0;
     p.cast_palette.clear();
+    p.cast_pieces.clear();
+    p.runs.clear();
     p.vertex_count = 0;
 }
 

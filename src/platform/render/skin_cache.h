@@ -14,6 +14,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/mesh.h"
+#include "platform/render/caster_piece.h"
 #include "platform/render/scene_space.h"
 
 namespace lumetta {
@@ -37,6 +38,8 @@ struct skinned_part_draw {
     GLuint cast_vao = 0;
     aabb cast_bounds;
     std::uint64_t cast_version = 0;
+    // The cast vertices' triangles in runs of the index buffer, each with its own box.
+    const std::vector<caster_piece>* cast_pieces = nullptr;
 };
 
 class skin_cache {
@@ -91,6 +94,14 @@ private:
         std::vector<aabb> joint_bounds;   // bind-space box of the vertices each joint moves
         std::vector<float> scratch;       // interleaved morphed vertices
         bool rigid = false;               // no joints: the whole part follows joint 0
+        // Runs of cast_run_indices indices in the buffer's order, with the bind-space box of
+        // their vertices each joint moves: their world boxes at the cast palette are cast_pieces.
+        struct index_run {
+            GLsizei first = 0, count = 0;
+            std::vector<std::pair<std::size_t, aabb>> joint_bounds;
+        };
+        std::vector<index_run> runs;
+        std::vector<caster_piece> cast_pieces;
         GLuint cast = 0, cast_vao = 0;    // positions + normals at the cast palette
         std::vector<glm::mat4> cast_palette;
         aabb cast_bounds;
@@ -130,7 +141,7 @@ private:
     static bool cast_strayed(const part_state& p, const std::vector<glm::mat4>& palette, std::size_t joint_count,
                              float morph_reach, const aabb& world, const std::function<float(const aabb&)>& cast_tolerance);
     // The part's shadow-casting vertices become the ones it shows (skinned at `palette`).
-    void take_cast(part_state& p, const std::vector<glm::mat4>& palette, const aabb& world);
+    void take_cast(part_state& p, const std::vector<glm::mat4>& palette, const aabb& world, float morph_reach);
     void free_part(part_state& p);
 
     engine_log* m_log = nullptr;
