@@ -2,6 +2,7 @@
 #include "render_fixture.h"
 
 #include "platform/render/light_block.h"
+#include "platform/render/scene_space.h"
 
 namespace lumetta::testing {
 namespace {
@@ -169,6 +170,59 @@ TEST(light_packing, colour_is_linearised_and_scaled_and_cones_become_cosines) {
     EXPECT_EQ(g.shadow_params.x, 4.0f);
     // Without a shadow slot the mode reads as none, whatever the light asks for.
     EXPECT_EQ(pack_light(l, {}, {0, 0, 1}, light_shadow_slot{}).spot_shadow.w, 0.0f);
+}
+
+
+TEST(light_packing, a_point_lights_six_views_in_a_few_numbers_project_as_their_matrices_do) {
+    // Six cube views as the shadow maps make them (scene_space's look-to, one projection, each face
+    // its own tile of the atlas), and where the shader's face-axis form puts points of each face.
+    light l;
+    l.type = light_type::point;
+    l.shadows = shadow_mode::soft;
+    const glm::vec3 at(0.7f, 1.3f, -2.1f);
+    gpu_light g = pack_light(l, at, {0, 0, 1}, light_shadow_slot{2, 0.01f, false, 1.75f});
+    scene_block block;
+    const glm::vec3 forward[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const glm::vec3 up[6] = {{0, 1, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 1}, {0, 1, 0}, {0, 1, 0}};
+    const glm::mat4 proj = glm::perspective(1.62f, 1.0f, 0.05f, 10.0f);
+    const glm::vec2 atlas(2048.0f, 1024.0f);
+    for (int f = 0; f < 6; ++f) {
+        const glm::vec2 corner(512.0f * static_cast<float>((f * 3) % 4), 512.0f * static_cast<float>(f % 2));
+        glm::mat4 bias(1.0f);
+        bias[0][0] = 256.0f / atlas.x;
+        bias[1][1] = 256.0f / atlas.y;
+        bias[2][2] = 0.5f;
+        bias[3] = glm::vec4((corner + 256.0f) / atlas, 0.5f, 1.0f);
+        block.shadow_matrices[2 + f] = bias * proj * gl_view_from_scene(scene_look_to(at, forward[f], up[f]));
+        block.shadow_rects[2 + f] = glm::vec4((corner + 0.5f) / atlas, (corner + 511.5f) / atlas);
+    }
+    pack_point_faces(g, block);
+    for (int f = 0; f < 6; ++f) {
+        SCOPED_TRACE(::testing::Message() << "face " << f);
+        const int axis = f / 2;
+        const float sign = f % 2 == 0 ? 1.0f : -1.0f;
+        const glm::vec4 pair = g.face_centres[axis];
+        const glm::vec2 centre = f % 2 == 0 ? glm::vec2(pair.x, pair.y) : glm::vec2(pair.z, pair.w);
+        const glm::vec4 rect = block.shadow_rects[2 + f];
+        EXPECT_NEAR(centre.x - g.face_half_size.x, rect.x, 1e-6f);
+        EXPECT_NEAR(centre.y + g.face_half_size.y, rect.w, 1e-6f);
+        for (const glm::vec2 spread : {glm::vec2(0.0f), glm::vec2(0.6f, -0.3f), glm::vec2(-0.9f, 0.8f)}) {
+            // A point ahead of the face, off its axis by `spread` along the other two.
+            glm::vec3 d(0.0f);
+            d[axis] = sign * 2.0f;
+            d[(axis + 1) % 3] = spread.x * 2.0f;
+            d[(axis + 2) % 3] = spread.y * 2.0f;
+            const glm::vec4 c = block.shadow_matrices[2 + f] * glm::vec4(at + d, 1.0f);
+            const float across = axis == 0 ? -sign * d.z : axis == 1 ? -sign * d.x : sign * d.x;
+            const float up_of = axis == 1 ? d.z : d.y;
+            const float along = sign * d[axis];
+            const glm::vec4 k = g.face_projection;
+            EXPECT_NEAR(c.w, along, 1e-5f);
+            EXPECT_NEAR(c.x / c.w, (k.x * across + centre.x * along) / along, 1e-6f);
+            EXPECT_NEAR(c.y / c.w, (k.y * up_of + centre.y * along) / along, 1e-6f);
+            EXPECT_NEAR(c.z / c.w, (k.z * along + k.w) / along, 1e-6f);
+        }
+    }
 }
 
 }  // namespace

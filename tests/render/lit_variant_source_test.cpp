@@ -23,11 +23,11 @@ TEST(lit_variant_source, forwards_no_more_rows_than_given_and_reads_the_rest_fro
         int rows;             // flat rows used
         bool block_in_lights;  // shade_lights still reads scene_block
     };
-    // Values: soft spot 17 + matrix 20, plain directional 6, soft point 12, hard directional 9 + 20.
+    // Values: soft spot 16 + matrix 20, plain directional 6, soft point 11 + faces 18, hard directional 8 + 20.
     for (const row& r : {row{{}, 20, 0, false}, row{{soft_spot, plain_directional, soft_point}, 0, 0, true},
                          row{{soft_spot, plain_directional, soft_point}, 3, 3, true},
-                         row{{soft_spot, plain_directional, soft_point}, 40, 14, false},
-                         row{{hard_directional}, 8, 8, false}, row{{hard_directional}, 7, 7, true}}) {
+                         row{{soft_spot, plain_directional, soft_point}, 40, 18, false},
+                         row{{hard_directional}, 7, 7, false}, row{{hard_directional}, 6, 6, true}}) {
         SCOPED_TRACE(::testing::Message() << r.lights.size() << " lights, " << r.free_rows << " rows");
         const lit_variant_source s = make_lit_variant_source(r.lights, r.free_rows);
         EXPECT_EQ(s.forwarded_rows, r.rows);

@@ -57,4 +57,31 @@ gpu_light pack_light(const light& l, const glm::vec3& position, const glm::vec3&
     return g;
 }
 
+void pack_point_faces(gpu_light& g, const scene_block& block) {
+    const int first = static_cast<int>(g.shadow_params.x);
+    if (static_cast<int>(g.direction_type.w + 0.5f) != static_cast<int>(light_type::point) || first < 0 ||
+        first + 6 > max_shadow_views)
+        return;
+    // Each view maps the light's offset d = p - light onto (across, up, along) and from there
+    // to clip space as (sx across + cx along, sy up + cy along, a along + b, along): the scales
+    // and depth terms are the same for the six (one size of tile, one projection), the +z view
+    // shows them where they are simplest (across = x, up = y, along = z); only the centre
+    // differs, the entry of the face's own axis (times its sign).
+    const glm::mat4& z_face = block.shadow_matrices[first + 4];
+    const glm::dvec3 light(g.position_range);
+    const double depth_at_light = static_cast<double>(z_face[0][2]) * light.x + static_cast<double>(z_face[1][2]) * light.y +
+                                  static_cast<double>(z_face[2][2]) * light.z + static_cast<double>(z_face[3][2]);
+    g.face_projection = glm::vec4(z_face[0][0], z_face[1][1], z_face[2][2], static_cast<float>(depth_at_light));
+    const glm::vec4& rect = block.shadow_rects[first + 4];
+    g.face_half_size = glm::vec4(0.5f * (rect.z - rect.x), 0.5f * (rect.w - rect.y), 0.0f, 0.0f);
+    for (int face = 0; face < 6; ++face) {
+        const glm::mat4& m = block.shadow_matrices[first + face];
+        const int axis = face / 2;
+        const float sign = face % 2 == 0 ? 1.0f : -1.0f;
+        glm::vec4& pair = g.face_centres[axis];
+        pair[(face % 2) * 2] = sign * m[axis][0];
+        pair[(face % 2) * 2 + 1] = sign * m[axis][1];
+    }
+}
+
 }  // namespace lumetta

@@ -46,7 +46,8 @@ std::string joined(const std::vector<std::string>& parts) {
 
 // One light's fields as light_in wants them, each a list of scalar expressions (empty: unused).
 struct light_fields {
-    std::vector<std::string> position, range, direction, color, cone, strength, view, texel, radius, matrix, rect;
+    std::vector<std::string> position, range, direction, color, cone, strength, texel, radius, matrix, rect;
+    std::vector<std::string> face_projection, face_half_size, face_centres;
 };
 
 light_fields fields_of(int index, lit_light_kind k) {
@@ -66,13 +67,19 @@ light_fields fields_of(int index, lit_light_kind k) {
     if (k.type == spot) f.cone = of("spot_shadow", "xy");
     if (k.mode == 0) return f;
     f.strength = of("spot_shadow", "z");
-    f.view = of("shadow_params", "x");
     f.texel = of("shadow_params", "y");
     // The disc's radius in atlas uv, the product formed once per vertex instead of per pixel.
     if (k.mode == soft)
         f.radius = {"u_atlas_texel.x * " + l + ".shadow_params.w", "u_atlas_texel.y * " + l + ".shadow_params.w"};
-    // A point light picks its face per pixel, so its matrix and rectangle stay in the block.
-    if (k.type != point) {
+    // A point light picks its face per pixel, from a few numbers that the six share and each
+    // face's centre.
+    if (k.type == point) {
+        f.face_projection = of("face_projection", "xyzw");
+        f.face_half_size = of("face_half_size", "xy");
+        for (int pair = 0; pair < 3; ++pair)
+            for (const std::string& c : of(("face_centres[" + std::to_string(pair) + "]").c_str(), "xyzw"))
+                f.face_centres.push_back(c);
+    } else {
         const std::string view = "int(" + l + ".shadow_params.x)";
         for (int column = 0; column < 4; ++column)
             for (const char c : std::string_view("xyzw"))
@@ -88,8 +95,16 @@ void take_all(forwarder& rows, std::vector<std::string>& values) {
 
 std::string constructed(const char* type, const std::vector<std::string>& values, const char* unused) {
     if (values.empty()) return unused;
-    if (values.size() == 1) return std::string(type) == "int" ? "int(" + values[0] + ")" : values[0];
+    if (values.size() == 1) return values[0];
     return std::string(type) + "(" + joined(values) + ")";
+}
+
+std::string centres(const std::vector<std::string>& values) {
+    if (values.empty()) return "vec4[3](vec4(0.0), vec4(0.0), vec4(0.0))";
+    std::vector<std::string> pairs;
+    for (std::size_t p = 0; p < 3; ++p)
+        pairs.push_back(constructed("vec4", std::vector<std::string>(values.begin() + 4 * p, values.begin() + 4 * p + 4), ""));
+    return "vec4[3](" + joined(pairs) + ")";
 }
 
 }  // namespace
@@ -105,12 +120,10 @@ lit_variant_source make_lit_variant_source(const std::vector<lit_light_kind>& li
     // light, where the same rows carry the shading values of several.
     forwarder rows(std::max(free_rows, 0));
     for (light_fields& f : fields)
-        for (auto* v : {&f.position, &f.range, &f.direction, &f.color, &f.cone, &f.strength, &f.view, &f.texel, &f.radius})
+        for (auto* v : {&f.position, &f.range, &f.direction, &f.color, &f.cone, &f.strength, &f.texel, &f.radius})
             take_all(rows, *v);
-    for (light_fields& f : fields) {
-        take_all(rows, f.matrix);
-        take_all(rows, f.rect);
-    }
+    for (light_fields& f : fields)
+        for (auto* v : {&f.matrix, &f.rect, &f.face_projection, &f.face_half_size, &f.face_centres}) take_all(rows, *v);
     out.forwarded_rows = rows.rows();
 
     out.vertex = rows.declarations("flat out") + "void forward_lights() {\n" + rows.copies() + "}\n";
@@ -122,11 +135,13 @@ lit_variant_source make_lit_variant_source(const std::vector<lit_light_kind>& li
                                   constructed("vec3", f.direction, "vec3(0.0)") + ", " +
                                   constructed("vec3", f.color, "vec3(0.0)") + ", " +
                                   constructed("vec2", f.cone, "vec2(0.0)") + ", " +
-                                  constructed("float", f.strength, "0.0") + ", " + constructed("int", f.view, "0") +
-                                  ", " + constructed("float", f.texel, "0.0") + ", " +
+                                  constructed("float", f.strength, "0.0") + ", " +
+                                  constructed("float", f.texel, "0.0") + ", " +
                                   constructed("vec2", f.radius, "vec2(0.0)") + ", " +
                                   constructed("mat4", f.matrix, "mat4(0.0)") + ", " +
-                                  constructed("vec4", f.rect, "vec4(0.0)") + ")";
+                                  constructed("vec4", f.rect, "vec4(0.0)") + ", " +
+                                  constructed("vec4", f.face_projection, "vec4(0.0)") + ", " +
+                                  constructed("vec2", f.face_half_size, "vec2(0.0)") + ", " + centres(f.face_centres) + ")";
         calls += "    color += shade_light(" + value + ", " + std::to_string(lights[i].type) + ", " +
                  std::to_string(lights[i].mode) + ", s);\n";
     }

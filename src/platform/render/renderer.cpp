@@ -1134,9 +1134,11 @@ bool renderer::impl::draw_frame(world& w, color_target& out, glm::ivec2 screen_s
     }
     s.shadows.update(s.shadow_lights, s.casters, s.block, s.slots);
     s.block.ambient = glm::vec4(linear_ambient(w), static_cast<float>(light_count));
-    for (std::size_t i = 0; i < light_count; ++i)
+    for (std::size_t i = 0; i < light_count; ++i) {
         s.block.lights[i] = pack_light(*s.shadow_lights[i].source, s.shadow_lights[i].position,
                                        s.shadow_lights[i].direction, s.slots[i]);
+        pack_point_faces(s.block.lights[i], s.block);
+    }
     // Light sets come and go as the user edits; a long session should not keep every one it saw.
     if (s.lit_variants.size() > 48) s.lit_variants.clear();
     s.lit_shadowed = s.lit_variant(light_count, true);

@@ -9,6 +9,9 @@ struct light_data {
     vec4 color;
     vec4 spot_shadow;
     vec4 shadow_params;
+    vec4 face_projection;
+    vec4 face_half_size;
+    vec4 face_centres[3];
 };
 layout(std140) uniform scene_block {
     vec4 u_ambient;
@@ -94,12 +97,14 @@ struct light_in {
     vec3 direction;  // where the light travels
     vec3 color;      // linear, times intensity
     vec2 cone;       // spot: cos(outer/2), 1 / (cos(inner/2) - cos(outer/2))
-    float strength;  // shadowed: the shadow's strength, its first view, texel scale
-    int view;
+    float strength;  // shadowed: the shadow's strength, texel scale
     float texel;
     vec2 radius;     // soft: the disc's radius in atlas uv
     mat4 matrix;     // shadowed spot and directional: the view's matrix and rectangle
     vec4 rect;
+    vec4 face_projection;  // shadowed point: its six views (light_block.h)
+    vec2 face_half_size;
+    vec4 face_centres[3];
 };
 
 const float PI = 3.14159265;
@@ -117,17 +122,44 @@ struct surface {
     vec3 dPdx, dPdy;  // screen derivatives of P, for the soft shadows' receiver plane
 };
 
+// A point light's face, picked per pixel by the major axis (+x -x +y -y +z -z as the atlas holds
+// them), and where its view is in the atlas.
+struct face_pick {
+    bool x_major, y_major;
+    float sign;
+    vec2 centre;
+};
+
+// A view of `v` (w 1: a point, 0: a direction) in clip space of the light's shadow map. A point
+// light's face is worked out from the few numbers its six views share (light_block.h) in the
+// face's axes, across, up and along, rather than read as a matrix of its own: that would be a
+// look-up per pixel (the face varies across pixels), many times the arithmetic's cost here.
+vec4 shadow_view(light_in l, const int type, face_pick f, vec3 v, float w) {
+    if (type != POINT) return l.matrix * vec4(v, w);
+    vec3 d = v - l.position * w;
+    float across = f.x_major ? -f.sign * d.z : f.y_major ? -f.sign * d.x : f.sign * d.x;
+    float up = f.y_major ? d.z : d.y;
+    float along = f.sign * (f.x_major ? d.x : f.y_major ? d.y : d.z);
+    vec4 k = l.face_projection;
+    return vec4(k.x * across + f.centre.x * along, k.y * up + f.centre.y * along, k.z * along + k.w * w, along);
+}
+
 float shadow_factor(light_in l, const int type, const int mode, surface s, vec3 L) {
-    int view = l.view;
     vec3 to_p = s.P - l.position;
     float dist = 1.0;
+    face_pick f = face_pick(false, false, 1.0, vec2(0.0));
+    vec4 rect = l.rect;
     if (type == POINT) {
-        // The cube face by the major axis, in the order the atlas holds them: +x -x +y -y +z -z.
         vec3 a = abs(to_p);
-        bool x_major = a.x >= a.y && a.x >= a.z;
-        bool y_major = !x_major && a.y >= a.z;
-        float axis = x_major ? to_p.x : y_major ? to_p.y : to_p.z;
-        view += (x_major ? 0 : y_major ? 2 : 4) + (axis > 0.0 ? 0 : 1);
+        f.x_major = a.x >= a.y && a.x >= a.z;
+        f.y_major = !f.x_major && a.y >= a.z;
+        float axis = f.x_major ? to_p.x : f.y_major ? to_p.y : to_p.z;
+        bool positive = axis > 0.0;
+        f.sign = positive ? 1.0 : -1.0;
+        f.centre = f.x_major ? (positive ? l.face_centres[0].xy : l.face_centres[0].zw)
+                 : f.y_major ? (positive ? l.face_centres[1].xy : l.face_centres[1].zw)
+                             : (positive ? l.face_centres[2].xy : l.face_centres[2].zw);
+        rect = vec4(f.centre - l.face_half_size, f.centre + l.face_half_size);
         dist = abs(axis);
     } else if (type == SPOT) {
         dist = max(dot(to_p, l.direction), 1e-3);
@@ -137,13 +169,7 @@ float shadow_factor(light_in l, const int type, const int mode, surface s, vec3 
     float texel_world = l.texel * dist;
     float ndl = clamp(dot(s.N, L), 0.0, 1.0);
     vec3 offset_p = s.P + s.N * (texel_world * (0.6 + 1.4 * (1.0 - ndl)));
-    mat4 m = l.matrix;
-    vec4 rect = l.rect;
-    if (type == POINT) {
-        m = u_shadow_matrices[view];
-        rect = u_shadow_rects[view];
-    }
-    vec4 c = m * vec4(offset_p, 1.0);
+    vec4 c = shadow_view(l, type, f, offset_p, 1.0);
     vec3 p = c.xyz / c.w;
     float z = min(p.z, 1.0) - (type == DIRECTIONAL ? 0.0004 : 0.00002);
     float lit;
@@ -153,9 +179,9 @@ float shadow_factor(light_in l, const int type, const int mode, surface s, vec3 
         // Receiver plane depth bias: the kernel's taps land beside the pixel, where a slanted
         // receiver lies nearer to or farther from the light; follow its plane, found from the
         // screen-space derivatives of the look-up point, so that the taps do not shade their own surface.
-        // The screen derivatives of the world position go through this pixel's own matrix, so a
+        // The screen derivatives of the world position go through this pixel's own view, so a
         // 2 x 2 pixel block that straddles two cube faces still gets one plane.
-        vec4 cx = m * vec4(s.dPdx, 0.0), cy = m * vec4(s.dPdy, 0.0);
+        vec4 cx = shadow_view(l, type, f, s.dPdx, 0.0), cy = shadow_view(l, type, f, s.dPdy, 0.0);
         vec3 dx = (cx.xyz - p * cx.w) / c.w, dy = (cy.xyz - p * cy.w) / c.w;
         float det = dx.x * dy.y - dx.y * dy.x;
         vec2 slope = abs(det) > 1e-12 ? vec2(dy.y * dx.z - dx.y * dy.z, dx.x * dy.z - dy.x * dx.z) / det : vec2(0.0);
