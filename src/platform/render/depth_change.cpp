@@ -4,25 +4,19 @@
 
 namespace lumetta {
 
-void depth_change::build(const glm::ivec4& rect, const std::vector<std::uint32_t>& before,
-                         const std::vector<std::uint32_t>& after) {
+void depth_change::build(const glm::ivec4& rect, const std::uint32_t* before, int before_stride,
+                         const std::uint32_t* after, int after_stride) {
     texels = rect;
     const int w = std::max(rect.z - rect.x, 0), h = std::max(rect.w - rect.y, 0);
     cols = (w + block_texels - 1) / block_texels;
     rows = (h + block_texels - 1) / block_texels;
     blocks.assign(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), glm::vec2(1.0f, 0.0f));
-    const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    if (before.size() < n || after.size() < n) {
-        // Not read: every block may have changed anywhere.
-        std::fill(blocks.begin(), blocks.end(), glm::vec2(-1.0f, 2.0f));
-        return;
-    }
     constexpr double scale = 1.0 / 4294967295.0;
     // A millionth either way: the sampler reads the 24-bit texel, the read-back widened it to 32 bits.
     constexpr float slack = 1e-6f;
     for (int y = 0; y < h; ++y) {
-        const std::uint32_t* a = before.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-        const std::uint32_t* b = after.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+        const std::uint32_t* a = before + static_cast<std::ptrdiff_t>(y) * before_stride;
+        const std::uint32_t* b = after + static_cast<std::ptrdiff_t>(y) * after_stride;
         glm::vec2* row = blocks.data() + static_cast<std::size_t>(y / block_texels) * static_cast<std::size_t>(cols);
         for (int x = 0; x < w; ++x) {
             if (a[x] == b[x]) continue;

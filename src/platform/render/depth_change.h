@@ -21,9 +21,10 @@ struct depth_change {
     // highest depth a changed texel held before or holds now (x > y: none changed).
     std::vector<glm::vec2> blocks;
 
-    // Builds the blocks of `rect` from its depths before and after, row by row, GL's unsigned
-    // normalised 32-bit depth read back.
-    void build(const glm::ivec4& rect, const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& after);
+    // Builds the blocks of `rect` from its depths before and after (GL's unsigned normalised
+    // 32-bit depth read back), each from its rect's first texel, rows `stride` texels apart.
+    void build(const glm::ivec4& rect, const std::uint32_t* before, int before_stride, const std::uint32_t* after,
+               int after_stride);
     // Whether `may_change(block's texels, its lowest and highest depth)` holds for a block with
     // changes that meets the texels `at` (texels outside the compared rectangle did not change).
     using block_test = std::function<bool(const glm::ivec4& texels, glm::vec2 depths)>;

@@ -180,15 +180,9 @@ glm::ivec4 shadow_renderer::draw_view(const glm::mat4& clip_from_world, const pl
         if (before) {
             depth_before& b = before->emplace_back();
             b.atlas = glm::ivec4(px + r.x, py + r.y, px + r.z, py + r.w);
-            const int w = r.z - r.x, h = r.w - r.y;
-            b.depths.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-            if (kept && kept->holds(b.atlas)) {
-                const int kw = kept->atlas.z - kept->atlas.x;
-                for (int y = 0; y < h; ++y)
-                    std::copy_n(kept->depths.begin() + static_cast<std::ptrdiff_t>(y + b.atlas.y - kept->atlas.y) * kw +
-                                    (b.atlas.x - kept->atlas.x),
-                                w, b.depths.begin() + static_cast<std::ptrdiff_t>(y) * w);
-            } else {
+            if (!kept || !kept->holds(b.atlas)) {
+                const int w = r.z - r.x, h = r.w - r.y;
+                b.depths.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
                 glReadPixels(b.atlas.x, b.atlas.y, w, h, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, b.depths.data());
             }
         }
@@ -498,8 +492,8 @@ void shadow_renderer::redraw_light(const shadow_light& in, const std::vector<pla
         s.kept.resize(s.views.size());
         s.redrawn[t] = draw_view(s.views[t], s.tiles[t], unit_px, casters, reach_box, whole ? nullptr : &m_dirty, before,
                                  &s.kept[t]);
-        // Read again after the draw, or no longer what the view holds.
-        s.kept[t] = depth_rect{};
+        // Read again after every view is drawn, or no longer what the view holds.
+        if (!before) s.kept[t] = depth_rect{};
     }
 }
 
@@ -595,7 +589,6 @@ void shadow_renderer::note_depth_changes(light_state& s, int first_view, int uni
     // the drawn one with this much around it, within the view's tile.
     constexpr int kept_margin_texels = 16;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
-    std::vector<std::uint32_t> after;
     for (std::size_t t = 0; t < s.before.size() && t < s.tiles.size(); ++t) {
         const std::size_t view = static_cast<std::size_t>(first_view) + t;
         if (s.before[t].empty() || view >= m_depth_changes_known.size()) continue;
@@ -608,22 +601,20 @@ void shadow_renderer::note_depth_changes(light_state& s, int first_view, int uni
             hi = glm::max(hi, glm::ivec2(b.atlas.z, b.atlas.w));
         }
         depth_rect& kept = s.kept[t];
-        kept.atlas = glm::ivec4(glm::max(lo - kept_margin_texels, tile_lo), glm::min(hi + kept_margin_texels, tile_hi));
-        const int kw = kept.atlas.z - kept.atlas.x, kh = kept.atlas.w - kept.atlas.y;
-        kept.depths.resize(static_cast<std::size_t>(kw) * static_cast<std::size_t>(kh));
-        glReadPixels(kept.atlas.x, kept.atlas.y, kw, kh, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, kept.depths.data());
+        depth_rect now;
+        now.atlas = glm::ivec4(glm::max(lo - kept_margin_texels, tile_lo), glm::min(hi + kept_margin_texels, tile_hi));
+        now.depths.resize(static_cast<std::size_t>(now.width()) * static_cast<std::size_t>(now.atlas.w - now.atlas.y));
+        glReadPixels(now.atlas.x, now.atlas.y, now.width(), now.atlas.w - now.atlas.y, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, now.depths.data());
         std::vector<depth_change>& changes = m_depth_changes[view];
         changes.resize(s.before[t].size());
         for (std::size_t r = 0; r < s.before[t].size(); ++r) {
             const depth_before& b = s.before[t][r];
-            const int w = b.atlas.z - b.atlas.x, h = b.atlas.w - b.atlas.y;
-            after.resize(b.depths.size());
-            for (int y = 0; y < h; ++y)
-                std::copy_n(kept.depths.begin() + static_cast<std::ptrdiff_t>(y + b.atlas.y - kept.atlas.y) * kw +
-                                (b.atlas.x - kept.atlas.x),
-                            w, after.begin() + static_cast<std::ptrdiff_t>(y) * w);
-            changes[r].build(b.atlas, b.depths, after);
+            const bool read = !b.depths.empty();
+            changes[r].build(b.atlas, read ? b.depths.data() : kept.at(b.atlas.x, b.atlas.y),
+                             read ? b.atlas.z - b.atlas.x : kept.width(), now.at(b.atlas.x, b.atlas.y), now.width());
         }
+        kept = std::move(now);
         m_depth_changes_known[view] = 1;
     }
     s.before.clear();

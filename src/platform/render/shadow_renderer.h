@@ -96,7 +96,13 @@ private:
         bool holds(const glm::ivec4& r) const {
             return r.x >= atlas.x && r.y >= atlas.y && r.z <= atlas.z && r.w <= atlas.w && !depths.empty();
         }
+        int width() const { return atlas.z - atlas.x; }
+        const std::uint32_t* at(int x, int y) const {
+            return depths.data() + static_cast<std::ptrdiff_t>(y - atlas.y) * width() + (x - atlas.x);
+        }
     };
+    // A part of a view as it was before its redraw: read back, or none when the view's kept
+    // depths hold it.
     using depth_before = depth_rect;
     struct placement {
         int unit_x = 0, unit_y = 0, units = 0;  // square tile of units x units cells
