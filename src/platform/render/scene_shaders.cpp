@@ -215,8 +215,11 @@ float v_smith(float nv, float nl, float a) {
     return 0.5 / max(gv + gl, 1e-5);
 }
 vec3 f_schlick(vec3 f0, float vh) {
-    // vh can round to a hair above 1, and pow of a negative base is undefined (NaN on llvmpipe).
-    float f = pow(clamp(1.0 - vh, 0.0, 1.0), 5.0);
+    // vh can round to a hair above 1: the base stays in 0..1. The fifth power as products: pow
+    // is a log and an exponential on the CPU rasteriser, per light and pixel.
+    float x = clamp(1.0 - vh, 0.0, 1.0);
+    float x2 = x * x;
+    float f = x2 * x2 * x;
     return f0 + (1.0 - f0) * f;
 }
 
