@@ -1,10 +1,11 @@
 // The GLSL that specialises the lit shader to one light set: one shade_light call per light with
 // its type and shadow mode as literals, and the per-light values the fragment stage reads handed
-// over as flat inputs that the vertex stage fills from scene_block, as many as the varyings allow.
+// over as flat inputs that the vertex stage fills from scene_block, in as many rows as it is given.
 // On llvmpipe a uniform component costs ~20 instructions for every 8 pixels that read it, a flat
-// input next to nothing. Values that do not fit are read from the block as before, so a light set
-// of any size builds; and since only where each value comes from is fixed, not the value, the
-// lights can move and change every frame without a new program.
+// input next to nothing a pixel but three coefficients of memory for every triangle binned, which
+// is why the renderer gives it no rows by default. Values that do not fit are read from the block,
+// so a light set of any size builds; and since only where each value comes from is fixed, not the
+// value, the lights can move and change every frame without a new program.
 #pragma once
 
 #include <string>

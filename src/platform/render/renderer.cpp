@@ -332,9 +332,9 @@ bool renderer::impl::init(engine_log& l, std::string& error) {
                 std::to_string(major) + "." + std::to_string(minor);
         return false;
     }
-    // Both stages' limits, and WebGL's own count of vec4s; the lit stages use seven of them
-    // themselves (three interpolated, five flat) and one is kept back for what a driver may add
-    // (a limit that counts gl_Position or gl_FragCoord).
+    // Both stages' limits, and WebGL's own count of vec4s; the lit stages use three of them
+    // themselves (interpolated) and one is kept back for what a driver may add (a limit that
+    // counts gl_Position or gl_FragCoord).
     GLint vertex_out = 0, fragment_in = 0;
     glGetIntegerv(GL_MAX_VERTEX_OUTPUT_COMPONENTS, &vertex_out);
     glGetIntegerv(GL_MAX_FRAGMENT_INPUT_COMPONENTS, &fragment_in);
@@ -346,7 +346,13 @@ bool renderer::impl::init(engine_log& l, std::string& error) {
     }
     while (glGetError() != GL_NO_ERROR) {
     }
-    most_light_rows = free_light_rows = std::max(rows - 8, 0);
+    most_light_rows = std::max(rows - 4, 0);
+    // The lights' values stay in the block unless asked otherwise (limit_light_varyings): llvmpipe
+    // keeps three coefficients of every input for each triangle it bins, so each row handed over
+    // holds ~1 MB more a scene of the figure's 20 000 triangles. All the rows the limits allow
+    // raised the HD photo's peak by 18 MB (208 MB) and the soak's by 13 MB (211 MB) for no
+    // time the frame or the photo showed.
+    free_light_rows = 0;
     if (!build(unlit, "unlit", scene_shaders::mesh_vertex, scene_shaders::unlit_fragment, "") || !lit_variant(0, false)) {
         error = "renderer: a scene shader failed to build (see the log)";
         return false;

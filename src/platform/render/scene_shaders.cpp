@@ -22,9 +22,11 @@ layout(std140) uniform scene_block {
 };
 )";
 
-// The values that are the same for a whole draw reach the fragment stage as flat inputs: the CPU
-// rasteriser loads a uniform anew for every few pixels at ~20 instructions a component, where a
-// flat input costs next to nothing (it is set up once a triangle).
+// The values that are the same for a whole draw stay uniforms. The CPU rasteriser loads a uniform
+// anew for every few pixels (~20 instructions a component), and a flat input costs next to
+// nothing a pixel, but it keeps three coefficients of each input for every triangle it bins: the
+// figure's draws as flat inputs held 4 MB more at the studio's peaks, and neither the frame nor
+// the photo was faster for it (they wait on the rasteriser's tiles, not on these loads).
 const char* const mesh_vertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -32,21 +34,10 @@ layout(location = 2) in vec2 a_uv;
 uniform mat4 u_model;
 uniform mat3 u_normal_matrix;
 uniform mat4 u_view_proj;
-uniform vec4 u_base_color;
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
-flat out vec4 v_base_color;
 #ifdef LIT
-uniform vec4 u_material;  // x metallic, y roughness
-uniform vec3 u_emissive;
-uniform vec3 u_camera_pos;
-// Where the bound target's bottom-left pixel sits in the whole picture (a band of a photo).
-uniform vec2 u_pixel_origin;
-flat out vec4 v_eye_metallic;
-flat out vec4 v_emissive_roughness;
-flat out vec3 v_ambient;
-flat out vec2 v_pixel_origin;
 void forward_lights();  // the light set's own values (lit_variant_source.h)
 #endif
 void main() {
@@ -54,12 +45,7 @@ void main() {
     v_world = world.xyz;
     v_normal = u_normal_matrix * a_normal;
     v_uv = a_uv;
-    v_base_color = u_base_color;
 #ifdef LIT
-    v_eye_metallic = vec4(u_camera_pos, clamp(u_material.x, 0.0, 1.0));
-    v_emissive_roughness = vec4(u_emissive, clamp(u_material.y, 0.045, 1.0));
-    v_ambient = u_ambient.rgb;
-    v_pixel_origin = u_pixel_origin;
     forward_lights();
 #endif
     gl_Position = u_view_proj * world;
@@ -78,12 +64,12 @@ const vec2 disc[4] = vec2[4](vec2(0.5000, 0.0000), vec2(0.0000, 0.8660), vec2(-0
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
-flat in vec4 v_base_color;
-flat in vec4 v_eye_metallic;        // camera position, metallic
-flat in vec4 v_emissive_roughness;  // emissive, roughness
-flat in vec3 v_ambient;
+uniform vec4 u_base_color;
+uniform vec4 u_material;  // x metallic, y roughness
+uniform vec3 u_emissive;
+uniform vec3 u_camera_pos;
 // Where the bound target's bottom-left pixel sits in the whole picture (a band of a photo).
-flat in vec2 v_pixel_origin;
+uniform vec2 u_pixel_origin;
 out vec4 frag;
 
 uniform sampler2D u_base_map;
@@ -257,14 +243,14 @@ vec3 shade_light(light_in l, const int type, const int mode, surface s) {
 vec3 shade_lights(surface s);  // one shade_light per light of the set (lit_variant_source.h)
 
 void main() {
-    vec4 base = v_base_color * texture(u_base_map, v_uv);
+    vec4 base = u_base_color * texture(u_base_map, v_uv);
     surface s;
     s.P = v_world;
     s.N = normalize(v_normal);
     if (!gl_FrontFacing) s.N = -s.N;  // double-sided materials light their back with its own normal
-    s.V = normalize(v_eye_metallic.xyz - v_world);
-    float metallic = v_eye_metallic.w;
-    float roughness = v_emissive_roughness.w;
+    s.V = normalize(u_camera_pos - v_world);
+    float metallic = clamp(u_material.x, 0.0, 1.0);
+    float roughness = clamp(u_material.y, 0.045, 1.0);
     s.a = roughness * roughness;
     s.f0 = mix(vec3(0.04), base.rgb, metallic);
     s.diffuse = base.rgb * (1.0 - metallic);
@@ -272,7 +258,7 @@ void main() {
 #ifdef ANY_SOFT
     // A per-pixel turn of the disc trades banding for fine grain that the eye averages. The grain
     // follows the picture's pixels, so a photo drawn in bands has the grain it has drawn whole.
-    vec2 pixel = gl_FragCoord.xy + v_pixel_origin;
+    vec2 pixel = gl_FragCoord.xy + u_pixel_origin;
     float angle = 6.2831853 * fract(52.9829189 * fract(dot(pixel, vec2(0.06711056, 0.00583715))));
     vec2 cs = vec2(cos(angle), sin(angle));
     s.turn = mat2(cs.x, cs.y, -cs.y, cs.x);
@@ -295,8 +281,8 @@ void main() {
     float a004 = min(r.x * r.x, exp2(-9.28 * s.nv)) * r.x + r.y;
     vec2 env = vec2(-1.04, 1.04) * a004 + r.zw;
     vec3 env_spec = s.f0 * env.x + env.y;
-    color += v_ambient * sky * (s.diffuse * (1.0 - env_spec) + env_spec);
-    color += v_emissive_roughness.rgb;
+    color += u_ambient.rgb * sky * (s.diffuse * (1.0 - env_spec) + env_spec);
+    color += u_emissive;
     frag = vec4(color, base.a);
 }
 )";
@@ -306,10 +292,10 @@ in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
 out vec4 frag;
-flat in vec4 v_base_color;
+uniform vec4 u_base_color;
 uniform sampler2D u_base_map;
 void main() {
-    vec4 c = texture(u_base_map, v_uv) * v_base_color;
+    vec4 c = texture(u_base_map, v_uv) * u_base_color;
     frag = vec4(c.rgb, c.a);
 }
 )";
