@@ -22,8 +22,10 @@ constexpr float face_margin_texels = 4.0f;  // guard band so the soft kernel sta
 constexpr float soft_radius_big = 2.5f;     // texels of a 1024 tile
 constexpr float soft_radius_face = 1.75f;   // texels of a 512 face
 constexpr float max_spot_shadow_fov_deg = 160.0f;
+#ifndef LUMETTA_GLES
 // A view redrawn in part over more texels than this is not read back to find what changed in it.
 constexpr long long max_compared_texels = 512 * 512;
+#endif
 
 struct face {
     glm::vec3 forward, up;
