@@ -52,7 +52,7 @@ void main() {
 }
 )";
 
-// Specialised per frame's light set: LIGHT_CALLS (from the renderer) calls shade_light once per
+// Specialised per frame's light set: shade_lights() (lit_variant_source.h) calls shade_light once per
 // light with its type and shadow mode as literals, so the compiler folds every per-light branch
 // away. On llvmpipe a branch costs what both its sides cost, and a loop one more turn than it
 // takes; only code that is not there is free.
