@@ -231,6 +231,11 @@ void shadow_renderer::draw_casters(const frustum& view, const glm::mat4& clip_fr
         }
         // In part, only the runs of its triangles that can cover the part, neighbours in one draw:
         // the rasteriser shades every vertex of a draw, wherever its triangles fall.
+        const auto draw_indices = [](GLsizei from, GLsizei to) {
+            if (to > from)
+                glDrawElements(GL_TRIANGLES, to - from, GL_UNSIGNED_INT,
+                               reinterpret_cast<const void*>(static_cast<std::uintptr_t>(from) * sizeof(std::uint32_t)));
+        };
         GLsizei from = 0, to = 0;
         for (const caster_piece& piece : *c.pieces) {
             glm::ivec4 at;
@@ -240,16 +245,12 @@ void shadow_renderer::draw_casters(const frustum& view, const glm::mat4& clip_fr
                                   !(at.z <= part->x || at.x >= part->z || at.w <= part->y || at.y >= part->w));
             if (!reaches) continue;
             if (piece.first != to) {
-                if (to > from)
-                    glDrawElements(GL_TRIANGLES, to - from, GL_UNSIGNED_INT,
-                                   reinterpret_cast<const void*>(static_cast<std::uintptr_t>(from) * sizeof(std::uint32_t)));
+                draw_indices(from, to);
                 from = piece.first;
             }
             to = piece.first + piece.count;
         }
-        if (to > from)
-            glDrawElements(GL_TRIANGLES, to - from, GL_UNSIGNED_INT,
-                           reinterpret_cast<const void*>(static_cast<std::uintptr_t>(from) * sizeof(std::uint32_t)));
+        draw_indices(from, to);
     }
 }
 
@@ -318,25 +319,18 @@ shadow_renderer::caster_bounds shadow_renderer::note_moved_casters(const std::ve
         auto [it, fresh] = m_casters.try_emplace(c.key);
         caster_state& s = it->second;
         s.seen = true;
-        // A caster in runs changed where its runs were and are: a figure's limbs, not its box.
-        const auto add_new = [&] {
-            if (!c.pieces || c.pieces->empty()) m_changed_regions.push_back(c.bounds);
-            else for (const caster_piece& p : *c.pieces) m_changed_regions.push_back(p.bounds);
-        };
-        if (fresh) {
-            add_new();
-        } else if (!same_matrix(s.model, c.model) || s.version != c.version || !(s.bounds == c.bounds)) {
+        if (!fresh) {
+            if (same_matrix(s.model, c.model) && s.version == c.version && s.bounds == c.bounds) continue;
             m_changed_regions.insert(m_changed_regions.end(), s.regions.begin(), s.regions.end());
-            add_new();
-        } else {
-            continue;
         }
         s.model = c.model;
         s.version = c.version;
         s.bounds = c.bounds;
+        // A caster in runs changed where its runs were and are: a figure's limbs, not its box.
         s.regions.clear();
         if (!c.pieces || c.pieces->empty()) s.regions.push_back(c.bounds);
         else for (const caster_piece& p : *c.pieces) s.regions.push_back(p.bounds);
+        m_changed_regions.insert(m_changed_regions.end(), s.regions.begin(), s.regions.end());
     }
     for (auto it = m_casters.begin(); it != m_casters.end();) {
         if (!it->second.seen) {
