@@ -41,6 +41,14 @@ struct influence {
     glm::vec4 weights;
 };
 
+// Where a joint carries the bind-space box of the vertices it moves, grown by what the morphs
+// may move them: a vertex lies between where its joints each carry it.
+aabb carried_box(const glm::mat4& joint, aabb bind, float morph_reach) {
+    bind.min -= glm::vec3(morph_reach);
+    bind.max += glm::vec3(morph_reach);
+    return transform_bounds(joint, bind);
+}
+
 }  // namespace
 
 skin_cache::~skin_cache() = default;
@@ -267,13 +275,8 @@ float skin_cache::morph_reach(const part_state& p, const std::vector<float>& wei
 
 aabb skin_cache::world_box(const part_state& p, const std::vector<glm::mat4>& palette, float morph_reach) {
     aabb world;
-    for (std::size_t j = 0; j < p.joint_bounds.size() && j < palette.size(); ++j) {
-        aabb b = p.joint_bounds[j];
-        if (b.empty()) continue;
-        b.min -= glm::vec3(morph_reach);
-        b.max += glm::vec3(morph_reach);
-        world.add(transform_bounds(palette[j], b));
-    }
+    for (std::size_t j = 0; j < p.joint_bounds.size() && j < palette.size(); ++j)
+        if (!p.joint_bounds[j].empty()) world.add(carried_box(palette[j], p.joint_bounds[j], morph_reach));
     return world;
 }
 
@@ -402,17 +405,12 @@ void skin_cache::take_cast(part_state& p, const std::vector<glm::mat4>& palette,
     glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, static_cast<GLsizeiptr>(p.vertex_count) * 24);
     p.cast_palette = palette;
     p.cast_bounds = world;
-    // A vertex lies between where its joints each carry it (world_box's reasoning, run by run).
+    // Each run's box as world_box finds the part's.
     p.cast_pieces.clear();
     for (const part_state::index_run& run : p.runs) {
         caster_piece piece{run.first, run.count, aabb{}};
-        for (const auto& [j, bind] : run.joint_bounds) {
-            if (j >= palette.size()) continue;
-            aabb b = bind;
-            b.min -= glm::vec3(morph_reach);
-            b.max += glm::vec3(morph_reach);
-            piece.bounds.add(transform_bounds(palette[j], b));
-        }
+        for (const auto& [j, bind] : run.joint_bounds)
+            if (j < palette.size()) piece.bounds.add(carried_box(palette[j], bind, morph_reach));
         p.cast_pieces.push_back(piece);
     }
     p.cast_version = ++m_cast_copies;
